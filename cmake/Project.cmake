@@ -1,0 +1,76 @@
+# Common flags and helpers shared by every target.
+
+# Audio arithmetic must be bit-reproducible: no contraction into FMA, no
+# fast-math, baseline x86-64 only.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  add_compile_options(-march=x86-64 -mtune=generic)
+endif()
+
+if(TW_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TW_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "TW_FUZZ needs clang")
+endif()
+
+# GoogleTest from the Debian source package, built with this tree's flags.
+if(NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+include(GoogleTest)
+
+# tw_add_gtest(NAME SOURCES a.cpp b.cpp LIBS x y [ENV VAR=VAL ...])
+function(tw_add_gtest name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES ENVIRONMENT "${A_ENV}"
+                       DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tw_add_fuzzer(NAME SOURCES a.cpp LIBS x [CORPUS dir] [SECONDS n])
+# Builds a libFuzzer target when TW_FUZZ is on and registers a bounded run
+# of it as a test (fuzz_NAME).
+function(tw_add_fuzzer name)
+  cmake_parse_arguments(A "" "CORPUS;SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT TW_FUZZ)
+    return()
+  endif()
+  if(NOT A_SECONDS)
+    set(A_SECONDS 20)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  file(MAKE_DIRECTORY ${work})
+  set(seed "")
+  if(A_CORPUS)
+    set(seed ${A_CORPUS})
+  endif()
+  add_test(NAME fuzz_${name}
+           COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10
+                   -rss_limit_mb=2048 ${work} ${seed})
+  set_property(GLOBAL APPEND PROPERTY TW_FUZZERS ${name})
+endfunction()
+
+# Adds every immediate subdirectory of the current source dir that has a
+# CMakeLists.txt (each area of the tree owns its own).
+function(tw_add_present_subdirs)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
