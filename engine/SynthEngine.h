@@ -7,43 +7,99 @@
 
 class StringVoice;
 
+// Parameter identifiers: they index fCurrentParams, a program's values and
+// the editor's control tags.
+enum ParamId : int32_t {
+  kBrightness = 0,
+  kAttack,
+  kRelease,
+  kCutoff1,
+  kGain1,
+  kSaturation1,
+  kLFO1Freq,
+  kLFO1Amp,
+  kLeakage1,
+  kQuantization,
+  kLeakageCutoff,
+  kPolarity2,
+  kDetune2,
+  kCutoff2,
+  kGain2,
+  kSaturation2,
+  kLFO2Freq,
+  kLFO2Amp,
+  kLeakage2,
+  kFilterTopology,
+  kFilterOrder,
+  kResonance,
+  kWarp,
+  kLFOWarpFreq,
+  kLFOWarpAmp,
+  kBodyType1,
+  kBodyType2,
+  kFilterAttack,
+  kFilterDecay,
+  kFilterSustain,
+  kFilterRelease,
+  kRandomPan,
+  kVelocity2Volume,
+  kVelocity2Brightness,
+  kMix,
+  kVolume,
+  kPolyphony,
+  kQuality,
+};
+
 constexpr int kNumParams = 38;
 constexpr int kNumVoices = 8;
+constexpr int kLineCapacity = 8192;  // cells of each string line
+constexpr int kBodyCapacity = 30;    // coefficients of each body filter
+
+static_assert(kQuality + 1 == kNumParams);
 
 class SynthEngine {
  public:
+  // Builds the eight voices and the note table; allocates everything the
+  // engine will ever need (constructing thread).
   SynthEngine();
   ~SynthEngine();
   SynthEngine(const SynthEngine&) = delete;
   SynthEngine& operator=(const SynthEngine&) = delete;
 
-  // Audio thread.
+  // Audio thread. render adds to the outputs (replacing false) or writes
+  // over them (replacing true); inputs may be null for silence.
   void render(float** inputs, float** outputs, int32_t frames, bool replacing);
   void noteOn(int32_t stamp, int32_t velocity, int32_t note, int32_t detune, int32_t delta);
   void noteOff(int32_t stamp, int32_t velocity, int32_t note);
   void freeAllVoices();           // every voice free at once (controller 126)
   void stopAllVoices(bool clear); // suspend: every voice stopped
 
-  // Parameter thread: pushes into sounding voices.
-  void updateLfoFrequency(int32_t index);
-  void applyQuality();
-  void setFilterSustain(float value);
+  // Parameter thread: pushes into the voices.
+  void updateLfoFrequency(int32_t index);  // 6, 16 or 23: sounding voices
+  void applyQuality();                     // body refresh interval, all voices
+  void setFilterSustain(float value);      // sounding voices' filter envelopes
 
+  // Scratch tables in which the voices generate random body coefficients.
   double* getBodyTable(bool second) { return second ? randomBodyTable2 : randomBodyTable1; }
 
-  // Settings (written by the plug-in glue, read by the voices).
+  // Settings (written by the plug-in glue, read by the voices). Until the
+  // glue applies a program, the derived values follow from fCurrentParams.
   float fCurrentParams[kNumParams] = {};
   int32_t voiceCount = 1;
-  float detuneRatio2 = 1.0f, saturation1 = 0, saturation2 = 0, warpSmoothed = 0;
-  float bendTarget = 1.0f, bendFactor = 1.0f, outputGain = 0, mixB = 1.0f;
-  float leakage1 = 0, leakage2 = 0, loopPole1 = 0, loopPole2 = 0;
+  float detuneRatio2 = 1.0f, saturation1 = 0.0f, saturation2 = 0.0f, warpSmoothed = 0.0f;
+  float bendTarget = 1.0f, bendFactor = 1.0f, outputGain = 0.0f, mixB = 1.0f;
+  float leakage1 = 0.0f, leakage2 = 0.0f, loopPole1 = 0.95f, loopPole2 = 0.95f;
   StringVoice* voices[kNumVoices] = {};
-  double randomBodyTable1[30] = {}, randomBodyTable2[30] = {};
+  double randomBodyTable1[kBodyCapacity] = {}, randomBodyTable2[kBodyCapacity] = {};
   int32_t bodyOrder = 5;
   bool leakage1On = false, leakage2On = false, body1On = false, body2On = false;
-  bool quantizeOn = false, highQuality = false;
+  bool quantizeOn = true, highQuality = false;
   int32_t sampleClock = 0, nextVoice = 0;
-  float noiseGain = 0;
+  float noiseGain = 0.00390625f;  // 2^-8, the value for kQuantization 0
   float noteFrequency[128] = {};
   float sampleRate = 44100.0f;  // the host's rate, kept up to date by the glue
+
+ private:
+  // One output sample of every voice in use, panned (audio thread).
+  inline void mixSample(float inL, float inR, float& outL, float& outR);
 };
