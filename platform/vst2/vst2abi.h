@@ -270,3 +270,17 @@ static_assert(sizeof(VstEvent) == 32);
 static_assert(sizeof(VstMidiEvent) == 32);
 static_assert(sizeof(VstPinProperties) == 128);
 static_assert(sizeof(ERect) == 8);
+
+// Shorter names for the two integer widths of the interface.
+using VstInt32 = int32_t;
+using VstIntPtr = intptr_t;
+
+// Identification answer to effIdentify.
+constexpr int32_t kEffectIdentify = vst2::fourCC('N', 'v', 'E', 'f');
+
+// Buffer sizes this layer writes into for parameter texts. The interface's
+// nominal size is kVstMaxParamStrLen + 1 (9 bytes); hosts in use supply
+// more, and the parameter names need up to 16 bytes, so parameter names,
+// labels and displays are written with at most kParamTextSize bytes,
+// terminator included.
+constexpr int32_t kParamTextSize = 16;

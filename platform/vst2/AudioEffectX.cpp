@@ -1,0 +1,91 @@
+#include "AudioEffectX.h"
+
+#include <cstdint>
+
+bool AudioEffectX::wantEvents(int32_t filter) {
+  return callHost(audioMasterWantMidi, 0, filter) != 0;
+}
+
+bool AudioEffectX::beginEdit(int32_t index) { return callHost(audioMasterBeginEdit, index) != 0; }
+
+bool AudioEffectX::endEdit(int32_t index) { return callHost(audioMasterEndEdit, index) != 0; }
+
+bool AudioEffectX::updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
+
+bool AudioEffectX::ioChanged() { return callHost(audioMasterIOChanged) != 0; }
+
+bool AudioEffectX::sizeWindow(int32_t width, int32_t height) {
+  return callHost(audioMasterSizeWindow, width, height) != 0;
+}
+
+bool AudioEffectX::sendVstEventsToHost(VstEvents* events) {
+  return callHost(audioMasterProcessEvents, 0, 0, events) != 0;
+}
+
+int32_t AudioEffectX::canHostDo(const char* text) {
+  return int32_t(callHost(audioMasterCanDo, 0, 0, const_cast<char*>(text)));
+}
+
+float AudioEffectX::updateSampleRate() {
+  intptr_t rate = callHost(audioMasterGetSampleRate);
+  if (rate > 0) sampleRate = float(rate);
+  return sampleRate;
+}
+
+int32_t AudioEffectX::updateBlockSize() {
+  intptr_t size = callHost(audioMasterGetBlockSize);
+  if (size > 0 && size <= INT32_MAX) blockSize = int32_t(size);
+  return blockSize;
+}
+
+intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float opt) {
+  char* text = static_cast<char*>(ptr);
+  switch (opcode) {
+    case effProcessEvents:
+      return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
+    case effCanBeAutomated:
+      return canParameterBeAutomated(index) ? 1 : 0;
+    case effString2Parameter:
+      return text && string2parameter(index, text) ? 1 : 0;
+    case effGetProgramNameIndexed:
+      if (!text || value < INT32_MIN || value > INT32_MAX) return 0;
+      return getProgramNameIndexed(int32_t(value), index, text) ? 1 : 0;
+    case effCopyProgram:
+      return copyProgram(index) ? 1 : 0;
+    case effGetInputProperties:
+      return ptr && getInputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetOutputProperties:
+      return ptr && getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) ? 1 : 0;
+    case effGetPlugCategory:
+      return getPlugCategory();
+    case effSetBypass:
+      return setBypass(value != 0) ? 1 : 0;
+    case effGetEffectName:
+      return text && getEffectName(text) ? 1 : 0;
+    case effGetVendorString:
+      return text && getVendorString(text) ? 1 : 0;
+    case effGetProductString:
+      return text && getProductString(text) ? 1 : 0;
+    case effGetVendorVersion:
+      return getVendorVersion();
+    case effVendorSpecific:
+      return vendorSpecific(index, value, ptr, opt);
+    case effCanDo:
+      return canDo(text ? text : "");
+    case effGetTailSize:
+      return getTailSize();
+    case effGetVstVersion:
+      return getVstVersion();
+    case effStartProcess:
+      return startProcess();
+    case effStopProcess:
+      return stopProcess();
+    case effGetNumMidiInputChannels:
+      return getNumMidiInputChannels();
+    case effGetNumMidiOutputChannels:
+      return getNumMidiOutputChannels();
+    default:
+      return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
+  }
+}
