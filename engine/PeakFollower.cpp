@@ -1,0 +1,3 @@
+#include "PeakFollower.h"
+
+// Everything is inline in the header.

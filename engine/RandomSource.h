@@ -1,0 +1,35 @@
+// RandomSource: the engine's one random generator, a linear congruential
+// generator with one state per thread (every thread starts at 1), so draws
+// made on the parameter thread never disturb the audio thread's sequence.
+//   seed(n)          state = n
+//   next()           0..32767
+//   uniform()        (next() % 10000) / 5000 - 1 in single precision, [-1, 0.9998]
+//   uniformDouble()  the same in double precision
+//   state()          the calling thread's current state
+// Any thread; each thread sees only its own state.
+#pragma once
+
+#include <cstdint>
+
+class RandomSource {
+ public:
+  static void seed(uint32_t n) { state_ = n; }
+
+  static int32_t next() {
+    state_ = state_ * 214013u + 2531011u;  // modulo 2^32 by unsigned wrap
+    return static_cast<int32_t>((state_ >> 16) & 0x7FFFu);
+  }
+
+  static float uniform() {
+    return static_cast<float>(next() % 10000) / 5000.0f - 1.0f;
+  }
+
+  static double uniformDouble() {
+    return static_cast<double>(next() % 10000) / 5000.0 - 1.0;
+  }
+
+  static uint32_t state() { return state_; }
+
+ private:
+  static inline thread_local uint32_t state_ = 1;
+};

@@ -1,0 +1,64 @@
+// StringLine: the delay element of one waveguide string. A circular buffer
+// read at a fractional delay through four-point Lagrange interpolation, with
+// a pluck-burst generator that injects a noise burst into the line.
+//   StringLine(int capacity)        buffer and a burst store of 2 x capacity,
+//                                   all zero; set a delay before the first tick
+//   setDelay(float d)               read distance d samples (d >= 0); longer
+//                                   delays are cut to capacity - 1 cells
+//   tick(float x) -> float          write x, inject one burst sample, read
+//   lastOutput() -> float           value returned by the latest tick
+//   excite(int seed, float bright)  build a two-period burst, arm its injection
+//   clear()                         zero the buffer and the last output
+// Nothing allocates after construction. Audio thread.
+#pragma once
+
+#include <memory>
+
+class StringLine final {
+ public:
+  explicit StringLine(int capacity);
+  virtual ~StringLine() = default;
+  StringLine(const StringLine&) = delete;
+  StringLine& operator=(const StringLine&) = delete;
+
+  void setDelay(float d);
+  void excite(int seed, float brightness);
+  void clear();
+
+  float tick(float x) {
+    buffer[writePos] = x;
+    int p1 = readPos + 1;
+    if (p1 >= capacity) p1 = 0;
+    int p2 = p1 + 1;
+    if (p2 >= capacity) p2 = 0;
+    int p3 = p2 + 1;
+    if (p3 >= capacity) p3 = 0;
+    if (burstRemaining > 0) {
+      buffer[readPos] += burst[burstPos];
+      burstPos += 1;
+      burstRemaining -= 1;
+    }
+    // Node k is cell p3 - k; the oldest tap takes weight3.
+    const float y = buffer[p3] * weight0 + buffer[p2] * weight1 + buffer[p1] * weight2 +
+                    buffer[readPos] * weight3;
+    lastOut = y;
+    if (++writePos >= capacity) writePos = 0;
+    if (++readPos >= capacity) readPos = 0;
+    return y;
+  }
+
+  float lastOutput() const { return lastOut; }
+
+  // Plain state. Invariant: readPos == writePos - length (mod capacity) and
+  // 1 <= length <= capacity - 1 once a delay is set.
+  int capacity;
+  int writePos;
+  int readPos = 0;
+  int burstPos = 0;
+  int burstRemaining = 0;
+  int length = 1;
+  float weight0 = 0.0f, weight1 = 0.0f, weight2 = 1.0f, weight3 = 0.0f;
+  std::unique_ptr<float[]> buffer;  // capacity cells
+  std::unique_ptr<float[]> burst;   // 2 x capacity cells: a whole burst always fits
+  float lastOut = 0.0f;
+};
