@@ -1,17 +1,174 @@
 #include "SynthEngine.h"
 
-// Placeholder until the voices land: renders silence.
-SynthEngine::SynthEngine() {}
-SynthEngine::~SynthEngine() {}
+#include "StringVoice.h"
 
-void SynthEngine::render(float**, float** outputs, int32_t frames, bool replacing) {
-  if (!replacing) return;
-  for (int32_t j = 0; j < frames; ++j) outputs[0][j] = outputs[1][j] = 0.0f;
+// Constructing thread. Initial settings, the note table and the eight voices
+// (whose noise tables draw from this thread's random source).
+SynthEngine::SynthEngine() {
+  fCurrentParams[kRandomPan] = 0.0f;
+  fCurrentParams[kVelocity2Volume] = 0.5f;
+  fCurrentParams[kVelocity2Brightness] = 0.5f;
+  fCurrentParams[kResonance] = 0.8f;
+  fCurrentParams[kWarp] = 0.5f;
+  warpSmoothed = fCurrentParams[kWarp];
+
+  // Equal temperament from 6.875 Hz three semitones up (note 0), in double.
+  const double r = 1.059463094359;
+  double x = 6.875 * r * r * r;
+  for (int i = 0; i < 128; ++i) {
+    noteFrequency[i] = static_cast<float>(x);
+    x = x * r;
+  }
+
+  for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
 }
-void SynthEngine::noteOn(int32_t, int32_t, int32_t, int32_t, int32_t) {}
-void SynthEngine::noteOff(int32_t, int32_t, int32_t) {}
-void SynthEngine::freeAllVoices() {}
-void SynthEngine::stopAllVoices(bool) {}
-void SynthEngine::updateLfoFrequency(int32_t) {}
-void SynthEngine::applyQuality() {}
-void SynthEngine::setFilterSustain(float) {}
+
+SynthEngine::~SynthEngine() {
+  for (StringVoice*& v : voices) {
+    delete v;
+    v = nullptr;
+  }
+}
+
+// Audio thread. Free voice first, then the quietest one below level 1, then
+// the one with the softest waiting note, then the round-robin hint.
+void SynthEngine::noteOn(int32_t, int32_t velocity, int32_t note, int32_t detune, int32_t delta) {
+  const int32_t count = voiceCount;
+  int32_t chosen = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    if (voices[i]->voiceState() == VoiceFree && !voices[i]->hasQueuedNote()) {
+      chosen = i;
+      break;
+    }
+  }
+  if (chosen < 0) {
+    float best = 1.0f;
+    for (int32_t i = 0; i < count; ++i) {
+      if (voices[i]->hasQueuedNote()) continue;
+      const float level = voices[i]->outputLevel();
+      if (level < best) {
+        best = level;
+        chosen = i;
+      }
+    }
+  }
+  if (chosen < 0) {
+    int32_t best = 127;
+    for (int32_t i = 0; i < count; ++i) {
+      // A voice with nothing queued counts as a waiting note of velocity 0.
+      const int32_t queued = voices[i]->hasQueuedNote() ? voices[i]->queuedVelocity : 0;
+      if (queued < best) {
+        best = queued;
+        chosen = i;
+      }
+    }
+  }
+  if (chosen < 0) {
+    // The hint may date from a larger polyphony; keep it inside the voices
+    // in use so the note is heard.
+    chosen = nextVoice < count ? nextVoice : nextVoice % count;
+  }
+  // A negative delta (a host's fault) starts the note at once rather than
+  // losing it.
+  voices[chosen]->queueNote(note, detune, velocity, delta < 0 ? 0 : delta);
+  nextVoice = (chosen + 1) % count;
+}
+
+// Audio thread. Releases every voice sounding the note, whatever the
+// polyphony; a note still waiting in a queue is not affected.
+void SynthEngine::noteOff(int32_t, int32_t, int32_t note) {
+  for (StringVoice* v : voices) {
+    if (v->note == note) v->releaseNote();
+  }
+}
+
+// Audio thread (controller 126): every voice stops at once, without release
+// and without clearing its strings.
+void SynthEngine::freeAllVoices() {
+  for (StringVoice* v : voices) v->state = VoiceFree;
+}
+
+// Suspend: every voice stopped, cleared when asked.
+void SynthEngine::stopAllVoices(bool clear) {
+  for (StringVoice* v : voices) v->stop(clear);
+}
+
+// Parameter thread: one LFO rate into every sounding voice. Free voices take
+// the rates at their next note start.
+void SynthEngine::updateLfoFrequency(int32_t index) {
+  if (index != kLFO1Freq && index != kLFO2Freq && index != kLFOWarpFreq) return;
+  const float p = fCurrentParams[index];
+  const float hertz = 200.0f * (p * p);
+  for (StringVoice* v : voices) {
+    if (v->voiceState() == VoiceFree) continue;
+    if (index == kLFO1Freq) {
+      v->lfoA.setRate(hertz);
+    } else if (index == kLFO2Freq) {
+      v->lfoB.setRate(hertz);
+    } else {
+      v->lfoWarp.setRate(hertz);
+    }
+  }
+}
+
+// Parameter thread: body coefficient refresh every sample in high quality,
+// every 8th otherwise, in every voice.
+void SynthEngine::applyQuality() {
+  const int interval = fCurrentParams[kQuality] > 0.5f ? 1 : 8;
+  for (StringVoice* v : voices) v->body.setUpdateInterval(interval);
+}
+
+// Parameter thread: moves the filter envelope of every sounding voice to the
+// new sustain level at once.
+void SynthEngine::setFilterSustain(float value) {
+  for (StringVoice* v : voices) {
+    if (v->voiceState() != VoiceFree) v->filterEnv.setSustain(value);
+  }
+}
+
+inline void SynthEngine::mixSample(float inL, float inR, float& outL, float& outR) {
+  const int32_t count = voiceCount;
+  const float g = 1.0f / static_cast<float>(count);
+  float l = 0.0f, r = 0.0f;
+  for (int32_t i = 0; i < count; ++i) {
+    StringVoice* v = voices[i];
+    const float s = v->renderSample(inL * g, inR * g);
+    const float pan = v->pan;  // read after the render: a note start sets it
+    l = l + pan * s;
+    r = r + (1.0f - pan) * s;
+  }
+  outL = l;
+  outR = r;
+  // The clock wraps after 2^32 samples instead of overflowing.
+  sampleClock = static_cast<int32_t>(static_cast<uint32_t>(sampleClock) + 1u);
+}
+
+// Audio thread. Warp and pitch bend glide linearly across the block and land
+// exactly on their targets at its end.
+void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool replacing) {
+  if (frames > 0) {
+    const float n = static_cast<float>(frames);
+    const float dW = (fCurrentParams[kWarp] - warpSmoothed) / n;
+    const float dB = (bendTarget - bendFactor) / n;
+    const float* inL = inputs ? inputs[0] : nullptr;
+    const float* inR = inputs ? inputs[1] : nullptr;
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+    for (int32_t j = 0; j < frames; ++j) {
+      float l, r;
+      mixSample(inL ? inL[j] : 0.0f, inR ? inR[j] : 0.0f, l, r);
+      const float gain = outputGain;
+      if (replacing) {
+        outL[j] = l * gain;
+        outR[j] = r * gain;
+      } else {
+        outL[j] += l * gain;
+        outR[j] += r * gain;
+      }
+      warpSmoothed += dW;
+      bendFactor += dB;
+    }
+  }
+  warpSmoothed = fCurrentParams[kWarp];
+  bendFactor = bendTarget;
+}

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "Relaxed.h"
+
 class StringVoice;
 
 // Parameter identifiers: they index fCurrentParams, a program's values and
@@ -82,22 +84,29 @@ class SynthEngine {
   // Scratch tables in which the voices generate random body coefficients.
   double* getBodyTable(bool second) { return second ? randomBodyTable2 : randomBodyTable1; }
 
-  // Settings (written by the plug-in glue, read by the voices). Until the
-  // glue applies a program, the derived values follow from fCurrentParams.
-  float fCurrentParams[kNumParams] = {};
-  int32_t voiceCount = 1;
-  float detuneRatio2 = 1.0f, saturation1 = 0.0f, saturation2 = 0.0f, warpSmoothed = 0.0f;
-  float bendTarget = 1.0f, bendFactor = 1.0f, outputGain = 0.0f, mixB = 1.0f;
-  float leakage1 = 0.0f, leakage2 = 0.0f, loopPole1 = 0.95f, loopPole2 = 0.95f;
+  // Settings. The glue writes them from whichever thread sets parameters
+  // while the audio thread reads them on its next sample: each is one
+  // lock-free value (Relaxed), assigned whole, never with compound operators.
+  // Until the glue applies a program, the derived values are those of the
+  // initial fCurrentParams.
+  Relaxed<float> fCurrentParams[kNumParams];
+  Relaxed<int32_t> voiceCount{1};
+  Relaxed<float> detuneRatio2{1.0f}, saturation1{0.0f}, saturation2{0.0f};
+  float warpSmoothed = 0.0f;  // audio thread: glides to kWarp across a block
+  float bendTarget = 1.0f;    // audio thread: set by pitch-bend messages
+  float bendFactor = 1.0f;    // audio thread: glides to bendTarget
+  Relaxed<float> outputGain{0.0f}, mixB{1.0f};
+  Relaxed<float> leakage1{0.0f}, leakage2{0.0f}, loopPole1{0.95f}, loopPole2{0.95f};
   StringVoice* voices[kNumVoices] = {};
   double randomBodyTable1[kBodyCapacity] = {}, randomBodyTable2[kBodyCapacity] = {};
-  int32_t bodyOrder = 5;
-  bool leakage1On = false, leakage2On = false, body1On = false, body2On = false;
-  bool quantizeOn = true, highQuality = false;
-  int32_t sampleClock = 0, nextVoice = 0;
-  float noiseGain = 0.00390625f;  // 2^-8, the value for kQuantization 0
+  Relaxed<int32_t> bodyOrder{5};
+  Relaxed<bool> leakage1On{false}, leakage2On{false}, body1On{false}, body2On{false};
+  Relaxed<bool> quantizeOn{true}, highQuality{false};
+  int32_t sampleClock = 0;  // audio thread: output samples since construction
+  int32_t nextVoice = 0;    // audio thread: round-robin hint
+  Relaxed<float> noiseGain{0.00390625f};  // 2^-8, the value for kQuantization 0
   float noteFrequency[128] = {};
-  float sampleRate = 44100.0f;  // the host's rate, kept up to date by the glue
+  Relaxed<float> sampleRate{44100.0f};  // the host's rate, kept up to date by the glue
 
  private:
   // One output sample of every voice in use, panned (audio thread).

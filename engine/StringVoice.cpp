@@ -1,0 +1,315 @@
+#include "StringVoice.h"
+
+#include <cmath>
+
+#include "RandomSource.h"
+#include "SynthEngine.h"
+
+namespace {
+
+constexpr float kAntiDenormal = 1e-14f;
+constexpr float kLimitThreshold = 0.6f;
+constexpr float kVelocityScale = 0.007874016f;  // 1/127
+
+// Envelope time in seconds for a knob value: (4 v^2)^2, so 1 gives 16 s.
+inline float envelopeTime(float v) {
+  const float t = 4.0f * (v * v);
+  return t * t;
+}
+
+// LFO rate in hertz for a knob value: 200 v^2.
+inline float lfoRate(float v) { return 200.0f * (v * v); }
+
+}  // namespace
+
+// Constructing thread: the noise table draws from its random source.
+StringVoice::StringVoice(SynthEngine* owner, int capacity)
+    : lineCapacity(capacity),
+      engine(owner),
+      lineA(capacity),
+      lineB(capacity),
+      body(kBodyCapacity),
+      lfoA(owner->sampleRate),
+      lfoB(owner->sampleRate),
+      lfoWarp(owner->sampleRate),
+      noise(44100),
+      ampEnv(static_cast<int>(static_cast<float>(owner->sampleRate))),
+      filterEnv(static_cast<int>(static_cast<float>(owner->sampleRate))) {
+  body.setOrder(engine->bodyOrder);
+  body.setGain(engine->fCurrentParams[kResonance]);
+  lfoA.setRate(0.2f);
+  lfoB.setRate(0.1f);
+  lfoWarp.setRate(0.1f);
+  lineA.setDelay(400.0f);
+  lineB.setDelay(400.0f);
+  selectBody(1, 1);
+  selectBody(0, 0);
+  state = VoiceFree;
+  queuedCountdown = -1;
+  antiDenormal = kAntiDenormal;
+}
+
+// Audio thread. Pitch, gain, pan, pluck, body and envelopes of a new note;
+// the strings keep what they still hold, so the note sounds on top of it.
+void StringVoice::startNote(int n, float velocity01, float brightness) {
+  SynthEngine& e = *engine;
+  loopStateA = loopStateB = dcStateBA = dcStateAB = 0.0f;
+  velocityGain = 1.0f - e.fCurrentParams[kVelocity2Volume] + velocity01;
+  gainA = e.fCurrentParams[kGain1];
+  gainB = e.fCurrentParams[kGain2];
+
+  const float detuneFactor =
+      static_cast<float>(std::pow(static_cast<double>(1.0005778074f), static_cast<double>(detune)));
+  const float f = e.noteFrequency[n & 127] * detuneFactor;
+  const float rate = e.sampleRate;
+  baseDelayA = rate / f - 1.3f;
+  baseDelayB = rate / (e.detuneRatio2 * f) - 1.3f;
+
+  // Unsigned sum: the clock wraps after 2^32 samples instead of overflowing.
+  RandomSource::seed(static_cast<uint32_t>(e.sampleClock) + static_cast<uint32_t>(n) +
+                     static_cast<uint32_t>(static_cast<int32_t>(velocity01 * 200.0f)));
+  pan = (static_cast<float>(RandomSource::next() % 1000) / 1000.0f - 0.5f) *
+            e.fCurrentParams[kRandomPan] +
+        0.5f;
+
+  if (baseDelayA < 0.0f) baseDelayA = 0.0f;
+  if (baseDelayB < 0.0f) baseDelayB = 0.0f;
+
+  lfoA.setRate(lfoRate(e.fCurrentParams[kLFO1Freq]));
+  lfoB.setRate(lfoRate(e.fCurrentParams[kLFO2Freq]));
+  lfoWarp.setRate(lfoRate(e.fCurrentParams[kLFOWarpFreq]));
+
+  lineA.setDelay(baseDelayA);
+  lineB.setDelay(baseDelayB);
+
+  float b = velocity01 * e.fCurrentParams[kVelocity2Brightness] + brightness;
+  if (b > 1.0f) b = 1.0f;
+  lineA.excite(n, b);
+  lineB.excite(n, b);
+
+  const float resonance = e.fCurrentParams[kResonance];
+  body.setOrder(e.bodyOrder);
+  body.setGain(resonance);
+  body.reset();
+  selectBody(1, 1);
+  selectBody(0, 0);
+  body.compute(e.fCurrentParams[kWarp], resonance, 1e-7f);
+
+  ampEnv.setTimes(EnvelopeTimes{envelopeTime(e.fCurrentParams[kAttack]), 0.0f, 0.99f,
+                                envelopeTime(e.fCurrentParams[kRelease])});
+  ampEnv.trigger();
+  filterEnv.setTimes(EnvelopeTimes{envelopeTime(e.fCurrentParams[kFilterAttack]),
+                                   envelopeTime(e.fCurrentParams[kFilterDecay]),
+                                   e.fCurrentParams[kFilterSustain],
+                                   envelopeTime(e.fCurrentParams[kFilterRelease])});
+  filterEnv.trigger();
+
+  leakState = 0.0f;
+  quantSteps = e.fCurrentParams[kQuantization] * 255.0f + 1.0f;
+  quantStepInv = 1.0f / quantSteps;
+  state = VoicePlaying;
+  sampleCount = 0;
+  leakFollowerAB.setRelease(0.909f);
+  leakFollowerAB.setAttack(0.909f);
+  leakFollowerAB.reset();
+  leakFollowerBA.setRelease(0.909f);
+  leakFollowerBA.setAttack(0.909f);
+  leakFollowerBA.reset();
+}
+
+// Suspend. Without clear the voice only stops being rendered; with clear it
+// also forgets its note and queue and silences its strings and filters.
+void StringVoice::stop(bool clear) {
+  state = VoiceFree;
+  if (!clear) return;
+  note = detune = velocity = 0;
+  queuedNote = queuedDetune = queuedVelocity = 0;
+  queuedCountdown = -1;
+  lineA.clear();
+  lineB.clear();
+  body.reset();
+  followerA.reset();
+  followerB.reset();
+  loopStateA = loopStateB = dcStateBA = dcStateAB = 0.0f;
+  leakState = noiseState = mixLevel = levelA = levelB = 0.0f;
+}
+
+// Body type setting b (1: kBodyType1, 0: kBodyType2) into coefficient set
+// `which`. Random bodies are generated into the engine's scratch table.
+void StringVoice::selectBody(int b, int which) {
+  SynthEngine& e = *engine;
+  const float v = e.fCurrentParams[b == 1 ? kBodyType1 : kBodyType2];
+  // Seed of "t-Random": the sample clock plus b, wrapping like the clock.
+  const int32_t clockSeed =
+      static_cast<int32_t>(static_cast<uint32_t>(e.sampleClock) + static_cast<uint32_t>(b));
+  const double* source =
+      BodyFilter::bodySource(BodyFilter::bodyTypeIndex(v), e.getBodyTable(b == 1), clockSeed, note);
+  body.loadSet(source, e.bodyOrder, which);
+}
+
+// Body warp of this sample: the smoothed kWarp plus the warp LFO, kept inside
+// the range where the warped filter is defined. Advances the warp LFO.
+inline float StringVoice::warpNow() {
+  const SynthEngine& e = *engine;
+  const float w = 0.5f * e.fCurrentParams[kLFOWarpAmp] * lfoWarp.tick() + e.warpSmoothed;
+  return w < 0.0001f ? 0.0001f : (w > 0.999f ? 0.999f : w);
+}
+
+// Audio thread: one output sample. The steps follow the voice's signal flow
+// exactly; their order matters for bit-exact output.
+float StringVoice::renderSample(float inA, float inB) {
+  // A due queued note starts now and renders its first sample; a waiting one
+  // chokes whatever the voice still plays.
+  if (queuedCountdown == 0) {
+    note = queuedNote;
+    detune = queuedDetune;
+    velocity = queuedVelocity;
+    queuedNote = queuedDetune = queuedVelocity = 0;
+    queuedCountdown = -1;
+    startNote(note, static_cast<float>(velocity) * kVelocityScale, engine->fCurrentParams[kBrightness]);
+  } else if (queuedCountdown > 0) {
+    state = VoiceChoking;
+    queuedCountdown -= 1;
+  }
+  int32_t st = state;
+  if (st == VoiceFree) return 0.0f;
+
+  const SynthEngine& e = *engine;
+  const float ad = antiDenormal;
+
+  // String signals with the instrument's input, then saturation
+  // y = x + k (x - x^3) and the loop low-passes.
+  const float a = lineA.lastOutput() + inA;
+  const float b = lineB.lastOutput() + inB;
+  const float sat1 = e.saturation1, sat2 = e.saturation2;
+  const float a1 = sat1 * a - (sat1 * a) * (a * a) + a;
+  const float b1 = sat2 * b - (sat2 * b) * (b * b) + b;
+  loopStateA = (loopStateA - a1) * e.loopPole1 + a1;
+  const float t = loopStateA;
+  loopStateB = (loopStateB - b1) * e.loopPole2 + b1;
+  const float u = loopStateB;
+
+  levelA = followerA.tick(t);
+  levelB = followerB.tick(u);
+  mixLevel = levelA + (levelB - levelA) * e.mixB;
+
+  // A-to-B leakage: a smoothed copy of string A, or its quantized or
+  // noise-modulated form, recomputed every 4th sample in normal quality.
+  const float k = e.fCurrentParams[kLeakageCutoff];
+  const bool hq = e.highQuality;
+  float d;
+  if (e.quantizeOn && static_cast<double>(levelB) > 1e-13) {
+    float f;
+    if (!hq && (sampleCount % 4) != 0) {
+      f = heldLeak;
+    } else {
+      const float q = e.fCurrentParams[kQuantization];
+      if (q >= 0.5f) {
+        const float n = std::copysign(noise.next(), t);
+        noiseState = (1.0f - k) * (noiseState - n) + n;
+        f = levelB * noiseState * e.noiseGain + t;
+      } else if (q > 0.0f) {
+        f = std::copysign(std::ceil(std::fabs(u / levelA * quantSteps)) * levelA * quantStepInv, t);
+      } else {  // 0, and values below it
+        f = std::copysign(levelA, t);
+      }
+      f = f * e.leakage1;
+      heldLeak = f;
+    }
+    leakState = (1.0f - k) * (leakState - f) + f + ad;
+    d = leakState;
+  } else {
+    leakState = (1.0f - k) * (leakState - t) + t + ad;
+    d = leakState * e.leakage1;
+  }
+
+  // B-to-A leakage, then the soft limiter on both leakage signals.
+  float c = u * e.leakage2;
+  const float ld = leakFollowerAB.tick(d);
+  const float lc = leakFollowerBA.tick(c);
+  if (ld > kLimitThreshold) {
+    if (lc > kLimitThreshold) {
+      const float ed = (ld - kLimitThreshold) * 20.0f;
+      const float ec = (lc - kLimitThreshold) * 20.0f;
+      d = d / (1.0f + ed + ed * ed * 0.5f + ed * ed * ed * 0.16666667f);
+      c = c / (1.0f + ec + ec * ec * 0.5f + ec * ec * ec * 0.16666667f);
+    } else {
+      d = d * std::exp((0.0f - (ld - kLimitThreshold)) * 20.0f);
+    }
+  } else if (lc > kLimitThreshold) {
+    c = c * std::exp((0.0f - (lc - kLimitThreshold)) * 20.0f);
+  }
+
+  // A queued note chokes the old sound quickly.
+  if (st == VoiceChoking) {
+    gainA = gainA * 0.98f;
+    gainB = gainB * 0.98f;
+    if (static_cast<double>(mixLevel) < 1e-5) {
+      state = VoiceFree;  // the rest of this sample is still rendered
+    }
+  }
+
+  const float topology = e.fCurrentParams[kFilterTopology];
+  const bool dcBlock = e.leakage1On || e.leakage2On;
+  const bool bodyOn = e.body1On || e.body2On;
+  const float sign = e.fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
+  const float blend = a1 + (b1 - a1) * e.mixB;
+  float out;
+  if (dcBlock) {
+    dcStateBA = (dcStateBA - c) * 0.97f + c;
+    dcStateAB = (dcStateAB - d) * 0.97f + d;
+    c = c - dcStateBA;
+    d = d - dcStateAB;
+  }
+  if (topology >= 0.6666667f) {
+    // Body on the voice output.
+    lineA.tick(gainA * t + c + ad);
+    lineB.tick(sign * gainB * u + d + ad);
+    if (bodyOn) {
+      const float w = warpNow();
+      const float m = filterEnv.tick();
+      out = static_cast<float>(body.process(blend + ad, w, m)) * velocityGain;
+    } else {
+      out = blend * velocityGain;
+    }
+  } else {
+    // Body in a leakage path: B to A above 1/3, A to B below.
+    if (bodyOn) {
+      const float w = warpNow();
+      const float m = filterEnv.tick();
+      if (topology > 0.33333334f) {
+        c = static_cast<float>(body.process(c + ad, w, m));
+      } else {
+        d = static_cast<float>(body.process(d + ad, w, m));
+      }
+    }
+    c = c < -0.5f ? -0.5f : (c > 0.5f ? 0.5f : c);
+    d = d < -0.5f ? -0.5f : (d > 0.5f ? 0.5f : d);
+    lineA.tick(gainA * t - c + ad);
+    lineB.tick(sign * gainB * u + ad + d);
+    out = blend * velocityGain;
+  }
+
+  const float g = ampEnv.tick();
+  if (ampEnv.getState() == AdsrEnvelope::kIdle) state = VoiceFree;
+  sampleCount += 1;
+
+  // Delay modulation by the LFOs and the pitch bend, every 8th sample in
+  // normal quality; the LFOs advance every sample either way.
+  if (hq || (sampleCount % 8) == 0) {
+    const float bend = e.bendFactor;
+    if (baseDelayA > 0.0f) {
+      lineA.setDelay((1.0f + lfoA.tick() * e.fCurrentParams[kLFO1Amp]) * (baseDelayA * bend));
+    }
+    if (baseDelayB > 0.0f) {
+      lineB.setDelay((1.0f + lfoB.tick() * e.fCurrentParams[kLFO2Amp]) * (baseDelayB * bend));
+    }
+  } else {
+    lfoA.tick();
+    lfoB.tick();
+  }
+
+  antiDenormal = -ad;
+  if (static_cast<double>(mixLevel) < 1e-6 && sampleCount > 44100) state = VoiceFree;
+  return out * g;
+}

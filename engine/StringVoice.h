@@ -1,0 +1,91 @@
+// StringVoice: one note played by two coupled waveguide strings (A and B),
+// with saturation and a low-pass in each loop, two leakage paths between the
+// strings (A to B optionally quantized or noise-modulated), a soft limiter and
+// DC blockers on the leakage, and a warped all-pole body in one of three
+// places. Everything is allocated at construction; a note only computes.
+//
+//   StringVoice(engine, lineCapacity)  constructing thread
+//   renderSample(inA, inB) -> float    audio thread: starts a due queued note,
+//                                      renders one sample, applies the end rules
+//   startNote(note, velocity01, brightness)   audio thread (through the queue)
+//   stop(clear)                        suspend: free, and with clear also silent
+//   outputLevel(), voiceState()        pool queries
+//   selectBody(b, which)               load body set `which` from body type b
+#pragma once
+
+#include <cstdint>
+
+#include "AdsrEnvelope.h"
+#include "BodyFilter.h"
+#include "NoiseTable.h"
+#include "PeakFollower.h"
+#include "Relaxed.h"
+#include "StringLine.h"
+#include "TableLfo.h"
+
+class SynthEngine;
+
+enum VoiceStateCode : int32_t {
+  VoicePlaying = 2,
+  VoiceFree = 6,
+  VoiceChoking = 7,
+};
+
+class StringVoice final {
+ public:
+  StringVoice(SynthEngine* engine, int lineCapacity);
+  virtual ~StringVoice() = default;
+  StringVoice(const StringVoice&) = delete;
+  StringVoice& operator=(const StringVoice&) = delete;
+
+  virtual float renderSample(float inA, float inB);
+  virtual void stop(bool clear);
+  virtual void startNote(int note, float velocity01, float brightness);
+  virtual float outputLevel() { return mixLevel; }
+  virtual int voiceState() { return state; }
+  virtual void selectBody(int b, int which);
+
+  bool hasQueuedNote() const { return queuedCountdown >= 0; }
+  // Queues a note to start after `countdown` samples, replacing a queued one.
+  void queueNote(int32_t n, int32_t det, int32_t vel, int32_t countdown) {
+    queuedCountdown = countdown;
+    queuedNote = n;
+    queuedDetune = det;
+    queuedVelocity = vel;
+  }
+  // Note-off: both envelopes enter their release stage.
+  void releaseNote() {
+    ampEnv.release();
+    filterEnv.release();
+  }
+
+  float warpNow();
+
+  // Plain state, in the order of the voice's data model.
+  float pan = 0.0f;  // weight of the left output; the right gets 1 - pan
+  int lineCapacity;
+  SynthEngine* engine;
+  StringLine lineA, lineB;
+  BodyFilter body;
+  TableLfo lfoA, lfoB, lfoWarp;
+  NoiseTable noise;
+  AdsrEnvelope ampEnv, filterEnv;
+  PeakFollower followerA, followerB, leakFollowerAB, leakFollowerBA;
+  float loopStateA = 0.0f, loopStateB = 0.0f;
+  float dcStateBA = 0.0f, dcStateAB = 0.0f;
+  float gainA = 0.0f, gainB = 0.0f;
+  float leakState = 0.0f;
+  float heldLeak = 0.0f;
+  float mixLevel = 0.0f;
+  float levelA = 0.0f, levelB = 0.0f;
+  float baseDelayA = 0.0f, baseDelayB = 0.0f;
+  float noiseState = 0.0f;
+  float antiDenormal = 1e-14f;
+  float quantSteps = 0.0f, quantStepInv = 0.0f;
+  float velocityGain = 0.0f;
+  int32_t sampleCount = 0;
+  Relaxed<int32_t> state{VoiceFree};  // read by the parameter thread's pushes
+  int32_t note = 0, detune = 0, velocity = 0;
+  int32_t queuedNote = 0, queuedDetune = 0, queuedVelocity = 0;
+  int32_t queuedCountdown = -1;  // >= 0 exactly when a note is queued
+};
