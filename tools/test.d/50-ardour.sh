@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Real host: Ardour scans, loads, plays, saves, restores and unloads the
+# plug-in (needs the gcc build in $TW_BUILD).
+set -euo pipefail
+check="$TW_SHARED/tools/ardour-host-check/check.sh"
+plugin="$TW_BUILD/plugin/tanglewire-vs.so"
+
+bash "$check" "$plugin" --name Tanglewire --expect-params 38 --expect-programs 32 --min-peak 0
