@@ -1,0 +1,161 @@
+// tanglewire-render: loads the synthesizer through its binary interface and
+// renders a MIDI song to WAV, reports the plug-in, or moves presets.
+// Single-threaded: main stands for the host's window and audio threads alike.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EditorSnapshot.h"
+#include "InfoTable.h"
+#include "Lookup.h"
+#include "MidiFile.h"
+#include "Options.h"
+#include "PluginHost.h"
+#include "PresetIo.h"
+#include "Progress.h"
+#include "Renderer.h"
+#include "Sha256.h"
+#include "WavWriter.h"
+
+namespace {
+
+using namespace twr;
+
+int fail(int code, const std::string& message) {
+  std::fprintf(stderr, "tanglewire-render: %s\n", message.c_str());
+  return code;
+}
+
+// The build's plug-in: <build>/plugin/ next to <build>/hosts/tanglewire-render/,
+// or a library beside the tool (an installed copy).
+std::string defaultPluginPath() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "tanglewire-vs.so";
+  self[n] = 0;
+  std::string dir(self);
+  dir = dir.substr(0, dir.rfind('/'));
+  const std::string build = dir + "/../../plugin/tanglewire-vs.so";
+  if (access(build.c_str(), F_OK) == 0) return build;
+  const std::string beside = dir + "/tanglewire-vs.so";
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  return build;
+}
+
+// Writes the WAV, fingerprints the float samples (little-endian, interleaved).
+class OutputSink : public BlockSink {
+ public:
+  WavWriter wav;
+  Sha256 sha;
+  bool write(const float* interleaved, int frames, int channels, std::string& error) override {
+    const size_t count = size_t(frames) * size_t(channels);
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t bits;
+      std::memcpy(&bits, &interleaved[i], 4);
+      const uint8_t le[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
+                             uint8_t(bits >> 24)};
+      sha.update(le, 4);
+    }
+    return wav.write(interleaved, frames, error);
+  }
+};
+
+std::string dbfs(float peak) {
+  if (!(peak > 0.0f)) return "silent";
+  char text[32];
+  std::snprintf(text, sizeof text, "peak %.1f dBFS", 20.0 * std::log10(double(peak)));
+  return text;
+}
+
+int run(const Options& o) {
+  std::string error;
+
+  // Inputs first: a bad song is reported before anything is loaded.
+  MidiSong song;
+  RenderPlan plan;
+  if (!o.midiPath.empty()) {
+    if (!readMidiFile(o.midiPath, song, error)) return fail(kExitBadInput, error);
+    plan = planRender(song, o.sampleRate, o.tailSeconds);
+    if (plan.songSeconds > o.maxSeconds) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s lasts %.0f s, longer than the limit of %.0f s (--max-seconds)",
+                    o.midiPath.c_str(), plan.songSeconds, o.maxSeconds);
+      return fail(kExitBadInput, text);
+    }
+  }
+
+  const std::string pluginPath = o.pluginPath.empty() ? defaultPluginPath() : o.pluginPath;
+  PluginHost host;
+  if (!host.load(pluginPath, o.sampleRate, o.blockSize, error)) return fail(kExitNoPlugin, error);
+
+  // Settings in this order: bank, program, program file, single parameters.
+  if (!o.fxbPath.empty() && !loadBankFile(host, o.fxbPath, error)) return fail(kExitBadInput, error);
+  if (!o.program.empty()) {
+    int index = 0;
+    if (!findProgram(host, o.program, index, error)) return fail(kExitUsage, error);
+    host.setProgram(index);
+  }
+  if (!o.fxpPath.empty() && !loadProgramFile(host, o.fxpPath, error)) return fail(kExitBadInput, error);
+  std::vector<int> indices;
+  for (const ParamSetting& p : o.params) {  // all resolved before any is set
+    int index = 0;
+    if (!findParameter(host, p.key, index, error)) return fail(kExitUsage, error);
+    indices.push_back(index);
+  }
+  for (size_t i = 0; i < indices.size(); ++i) host.setParameter(indices[i], o.params[i].value);
+
+  if (o.info) std::fputs(infoReport(host, pluginPath).c_str(), stdout);
+  if (!o.saveFxpPath.empty() && !saveProgramFile(host, o.saveFxpPath, o.saveChunks, error))
+    return fail(kExitBadOutput, error);
+  if (!o.saveFxbPath.empty() && !saveBankFile(host, o.saveFxbPath, o.saveChunks, error))
+    return fail(kExitBadOutput, error);
+  if (!o.editorPngPath.empty()) {
+    char why[512] = {0};
+    if (!writeEditorPng(host.effect(), o.editorPngPath.c_str(), why, int(sizeof why)))
+      return fail(kExitFailure, o.editorPngPath + ": " + why);
+  }
+  if (o.midiPath.empty()) return kExitOk;
+
+  OutputSink sink;
+  if (!sink.wav.open(o.outPath, o.sampleRate, host.numOutputs(), o.format, error))
+    return fail(kExitBadOutput, error);
+  ProgressBar bar(stderr, !o.quiet);
+  RenderStats stats;
+  const bool rendered = renderSong(
+      host, song, plan, sink, [&](uint64_t done, uint64_t total) { bar.update(done, total); },
+      stats, error);
+  bar.finish();
+  if (!rendered) return fail(kExitBadOutput, error);
+  if (!sink.wav.close(error)) return fail(kExitBadOutput, error);
+  const std::string digest = sink.sha.hexDigest();
+  if (!o.quiet) {
+    std::printf("wrote %s: %.2f s, %d channels, %d Hz, %s, %llu events, %s%s\n", o.outPath.c_str(),
+                double(stats.frames) / o.sampleRate, host.numOutputs(), o.sampleRate,
+                sampleFormatName(o.format), (unsigned long long)stats.eventsSent,
+                dbfs(stats.peak).c_str(), stats.nonFinite ? ", NOT FINITE samples" : "");
+  }
+  if (o.printSha256) std::printf("sha256 %s\n", digest.c_str());
+  if (stats.nonFinite) return fail(kExitFailure, "the plug-in produced samples that are not finite");
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Options options;
+  std::string error;
+  if (!parseOptions(args, options, error)) {
+    std::fprintf(stderr, "tanglewire-render: %s (--help for usage)\n", error.c_str());
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::fputs(usageText(), stdout);
+    return kExitOk;
+  }
+  return run(options);
+}
