@@ -1,0 +1,68 @@
+#include "TestHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+
+HostState gHost;
+
+int HostState::count(int32_t opcode) const {
+  return int(std::count_if(calls.begin(), calls.end(),
+                           [opcode](const HostCall& c) { return c.opcode == opcode; }));
+}
+
+intptr_t testHostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*,
+                          float opt) {
+  gHost.calls.push_back({opcode, index, value, opt});
+  switch (opcode) {
+    case audioMasterVersion:
+      return gHost.version;
+    case audioMasterGetSampleRate:
+      return 44100;
+    case audioMasterGetBlockSize:
+      return 512;
+    default:
+      return 0;
+  }
+}
+
+const char* PluginLibrary::path() { return TW_PLUGIN_PATH; }
+
+PluginLibrary::PluginLibrary() {
+  handle = dlopen(path(), RTLD_NOW | RTLD_LOCAL);
+  if (handle) entry = reinterpret_cast<Entry>(dlsym(handle, "main"));
+}
+
+PluginLibrary::~PluginLibrary() { unload(); }
+
+AEffect* PluginLibrary::create() const { return entry ? entry(testHostCallback) : nullptr; }
+
+void PluginLibrary::unload() {
+  if (handle) dlclose(handle);
+  handle = nullptr;
+  entry = nullptr;
+}
+
+bool PluginLibrary::isResident() {
+  void* h = dlopen(path(), RTLD_NOW | RTLD_NOLOAD);
+  if (!h) return false;
+  dlclose(h);
+  return true;
+}
+
+intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                  float opt) {
+  return e->dispatcher(e, opcode, index, value, ptr, opt);
+}
+
+std::string paramText(AEffect* e, int32_t opcode, int32_t index) {
+  char text[256];
+  std::memset(text, 0, sizeof text);
+  dispatch(e, opcode, index, 0, text);
+  return text;
+}
+
+void closeEffect(AEffect* e) {
+  if (e) dispatch(e, effClose);
+}
