@@ -1,0 +1,264 @@
+// The voice on its own: note start, queue, stop and the end-of-note rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "EngineSettings.h"
+#include "StringLine.h"
+#include "StringVoice.h"
+#include "SynthEngine.h"
+
+namespace {
+
+// Starts a note on voice v through its queue (countdown 0) and renders that
+// first sample.
+float startNow(StringVoice& v, int note, int velocity, int detune = 0) {
+  v.queueNote(note, detune, velocity, 0);
+  return v.renderSample(0.0f, 0.0f);
+}
+
+struct NoteStartCase {
+  const char* name;
+  int note, detune, velocity;
+  float detune2, sampleRate, vel2vol;
+  float delayA, delayB, velocityGain;
+};
+
+}  // namespace
+
+TEST(EngineVoiceStart, DelaysAndVelocityGain) {
+  const float ratio2 = static_cast<float>(std::pow(static_cast<double>(1.0005777895f), 1200.0));
+  const float f69 = 440.0f;
+  const float detuned =
+      f69 * static_cast<float>(std::pow(static_cast<double>(1.0005778074f), 50.0));
+  const NoteStartCase cases[] = {
+      {"a440", 69, 0, 127, 0.0f, 44100.0f, 0.0f, 44100.0f / f69 - 1.3f, 44100.0f / f69 - 1.3f, 2.0f},
+      {"octave_b", 69, 0, 127, 1.0f, 44100.0f, 1.0f, 44100.0f / f69 - 1.3f,
+       44100.0f / (ratio2 * f69) - 1.3f, 1.0f},
+      {"soft", 69, 0, 1, 0.0f, 48000.0f, 1.0f, 48000.0f / f69 - 1.3f, 48000.0f / f69 - 1.3f,
+       1.0f - 1.0f + 1.0f * 0.007874016f},
+      {"detune_50_cents", 69, 50, 64, 0.0f, 44100.0f, 0.5f, 44100.0f / detuned - 1.3f,
+       44100.0f / detuned - 1.3f, 1.0f - 0.5f + 64.0f * 0.007874016f},
+      {"too_high_for_rate", 127, 0, 100, 0.0f, 8000.0f, 0.5f, 0.0f, 0.0f,
+       1.0f - 0.5f + 100.0f * 0.007874016f},
+  };
+  for (const NoteStartCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SynthEngine e;
+    setParam(e, kDetune2, c.detune2);
+    setParam(e, kVelocity2Volume, c.vel2vol);
+    e.sampleRate = c.sampleRate;
+    StringVoice& v = *e.voices[0];
+    startNow(v, c.note, c.velocity, c.detune);
+    EXPECT_EQ(v.baseDelayA, c.delayA);
+    EXPECT_EQ(v.baseDelayB, c.delayB);
+    EXPECT_EQ(v.velocityGain, c.velocityGain);
+    EXPECT_EQ(v.note, c.note);
+    EXPECT_EQ(v.detune, c.detune);
+    EXPECT_EQ(v.velocity, c.velocity);
+  }
+  // The worked value: 44100/440 - 1.3.
+  SynthEngine e;
+  startNow(*e.voices[0], 69, 100);
+  EXPECT_NEAR(e.voices[0]->baseDelayA, 98.9273, 1e-4);
+}
+
+TEST(EngineVoiceStart, BrightnessIsClippedAndBothLinesGetTheSameBurst) {
+  SynthEngine e;
+  setParam(e, kBrightness, 0.8f);
+  setParam(e, kVelocity2Brightness, 0.5f);
+  StringVoice& v = *e.voices[0];
+  v.queueNote(60, 0, 127, 0);
+  // Before the first render: the burst is built at note start.
+  v.renderSample(0.0f, 0.0f);
+
+  StringLine ref(kLineCapacity);
+  ref.setDelay(v.baseDelayA);
+  ref.excite(60, 1.0f);  // 0.8 + 0.5 clipped to 1
+  const int n = 2 * ref.length;
+  ASSERT_EQ(v.lineA.length, ref.length);
+  for (int i = 0; i < n; ++i) ASSERT_EQ(v.lineA.burst[i], ref.burst[i]) << i;
+  // Line B has the same length here (no detune), so the same burst.
+  for (int i = 0; i < n; ++i) ASSERT_EQ(v.lineB.burst[i], ref.burst[i]) << i;
+
+  StringLine unclipped(kLineCapacity);
+  unclipped.setDelay(v.baseDelayA);
+  unclipped.excite(60, 0.9f);
+  bool differs = false;
+  for (int i = 0; i < n; ++i) differs = differs || unclipped.burst[i] != ref.burst[i];
+  EXPECT_TRUE(differs);
+}
+
+TEST(EngineVoiceStart, EnvelopeTimesQuantizerAndGains) {
+  SynthEngine e;
+  setParam(e, kAttack, 0.5f);
+  setParam(e, kRelease, 0.0f);
+  setParam(e, kFilterAttack, 0.25f);
+  setParam(e, kFilterDecay, 1.0f);
+  setParam(e, kFilterSustain, 0.3f);
+  setParam(e, kFilterRelease, 0.5f);
+  setParam(e, kQuantization, 0.3f);
+  setParam(e, kGain1, 0.7f);
+  setParam(e, kGain2, 0.6f);
+  StringVoice& v = *e.voices[0];
+  startNow(v, 60, 100);
+  const EnvelopeTimes amp = v.ampEnv.getTimes();
+  EXPECT_EQ(amp.attack, 1.0f);  // 4 * 0.25 = 1, squared
+  EXPECT_EQ(amp.decay, 0.0f);
+  EXPECT_EQ(amp.sustain, 0.99f);
+  EXPECT_EQ(amp.release, 0.0f);
+  const EnvelopeTimes flt = v.filterEnv.getTimes();
+  EXPECT_EQ(flt.attack, 0.0625f);  // (4 * 0.0625)^2
+  EXPECT_EQ(flt.decay, 16.0f);
+  EXPECT_EQ(flt.sustain, 0.3f);
+  EXPECT_EQ(flt.release, 1.0f);
+  EXPECT_FLOAT_EQ(v.quantSteps, 77.5f);
+  EXPECT_EQ(v.quantStepInv, 1.0f / v.quantSteps);
+  EXPECT_EQ(v.gainA, 0.7f);
+  EXPECT_EQ(v.gainB, 0.6f);
+  EXPECT_EQ(v.state, VoicePlaying);
+  EXPECT_EQ(v.sampleCount, 1);
+}
+
+TEST(EngineVoiceStart, PanFollowsClockNoteAndVelocity) {
+  auto panOf = [](int clock, int note, int velocity) {
+    SynthEngine e;
+    setParam(e, kRandomPan, 1.0f);
+    e.sampleClock = clock;
+    startNow(*e.voices[0], note, velocity);
+    return e.voices[0]->pan;
+  };
+  EXPECT_EQ(panOf(1000, 60, 100), panOf(1000, 60, 100));
+  EXPECT_NE(panOf(1000, 60, 100), panOf(1001, 60, 100));
+  for (int clock : {0, 77, 123456}) {
+    const float p = panOf(clock, 64, 90);
+    EXPECT_GE(p, 0.0f);
+    EXPECT_LE(p, 1.0f);
+  }
+  // Without random pan every voice sits in the middle.
+  SynthEngine e;
+  startNow(*e.voices[0], 60, 100);
+  EXPECT_EQ(e.voices[0]->pan, 0.5f);
+}
+
+TEST(EngineVoiceQueue, ChokesDuringCountdownAndStartsOnTime) {
+  SynthEngine e;
+  StringVoice& v = *e.voices[0];
+  v.queueNote(60, 0, 100, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(v.renderSample(0.0f, 0.0f), 0.0f) << i;
+    EXPECT_EQ(v.queuedCountdown, 2 - i);
+    EXPECT_NE(v.state, VoicePlaying);
+    EXPECT_EQ(v.note, 0);
+  }
+  v.renderSample(0.0f, 0.0f);
+  EXPECT_EQ(v.state, VoicePlaying);
+  EXPECT_EQ(v.note, 60);
+  EXPECT_EQ(v.sampleCount, 1);
+  EXPECT_FALSE(v.hasQueuedNote());
+  EXPECT_EQ(v.queuedNote, 0);
+  EXPECT_EQ(v.queuedVelocity, 0);
+}
+
+TEST(EngineVoiceQueue, ChokingShrinksLoopGainsUntilTheNewNote) {
+  SynthEngine e;
+  setParam(e, kGain1, 0.9f);
+  setParam(e, kGain2, 0.8f);
+  StringVoice& v = *e.voices[0];
+  startNow(v, 60, 100);
+  for (int i = 0; i < 200; ++i) v.renderSample(0.0f, 0.0f);
+  ASSERT_GT(v.mixLevel, 1e-5f);  // loud enough to keep choking
+  v.queueNote(64, 0, 100, 5);
+  float ga = 0.9f, gb = 0.8f;
+  for (int i = 0; i < 5; ++i) {
+    v.renderSample(0.0f, 0.0f);
+    ga = ga * 0.98f;
+    gb = gb * 0.98f;
+    EXPECT_EQ(v.state, VoiceChoking);
+    EXPECT_EQ(v.gainA, ga);
+    EXPECT_EQ(v.gainB, gb);
+  }
+  v.renderSample(0.0f, 0.0f);
+  EXPECT_EQ(v.note, 64);
+  EXPECT_EQ(v.gainA, 0.9f);
+  EXPECT_EQ(v.gainB, 0.8f);
+}
+
+TEST(EngineVoiceStop, WithoutAndWithClearing) {
+  SynthEngine e;
+  StringVoice& v = *e.voices[0];
+  startNow(v, 60, 100);
+  for (int i = 0; i < 300; ++i) v.renderSample(0.0f, 0.0f);
+  v.queueNote(62, 3, 90, 100);
+  const float level = v.mixLevel;
+  ASSERT_GT(level, 0.0f);
+
+  v.stop(false);
+  EXPECT_EQ(v.state, VoiceFree);
+  EXPECT_TRUE(v.hasQueuedNote());
+  EXPECT_EQ(v.note, 60);
+  EXPECT_EQ(v.mixLevel, level);
+  bool lineHolds = false;
+  for (int i = 0; i < kLineCapacity; ++i) lineHolds = lineHolds || v.lineA.buffer[i] != 0.0f;
+  EXPECT_TRUE(lineHolds);
+
+  v.stop(true);
+  EXPECT_EQ(v.state, VoiceFree);
+  EXPECT_FALSE(v.hasQueuedNote());
+  EXPECT_EQ(v.note, 0);
+  EXPECT_EQ(v.velocity, 0);
+  EXPECT_EQ(v.mixLevel, 0.0f);
+  EXPECT_EQ(v.levelA, 0.0f);
+  EXPECT_EQ(v.lineA.lastOutput(), 0.0f);
+  for (int i = 0; i < kLineCapacity; ++i) {
+    ASSERT_EQ(v.lineA.buffer[i], 0.0f);
+    ASSERT_EQ(v.lineB.buffer[i], 0.0f);
+  }
+  EXPECT_EQ(v.renderSample(0.25f, 0.25f), 0.0f);
+}
+
+TEST(EngineVoiceEnd, ReleaseOfZeroEndsOnTheNextSample) {
+  SynthEngine e;
+  setParam(e, kRelease, 0.0f);
+  StringVoice& v = *e.voices[0];
+  startNow(v, 60, 100);
+  for (int i = 0; i < 100; ++i) v.renderSample(0.0f, 0.0f);
+  EXPECT_EQ(v.state, VoicePlaying);
+  e.noteOff(0, 0, 60);
+  v.renderSample(0.0f, 0.0f);
+  EXPECT_EQ(v.state, VoiceFree);
+  EXPECT_EQ(v.renderSample(0.0f, 0.0f), 0.0f);
+}
+
+TEST(EngineVoiceEnd, OldQuietNoteEndsInSustain) {
+  SynthEngine e;
+  setParam(e, kGain1, 0.0f);
+  setParam(e, kGain2, 0.0f);
+  StringVoice& v = *e.voices[0];
+  startNow(v, 60, 100);
+  int freedAt = -1;
+  for (int i = 1; i < 400000 && freedAt < 0; ++i) {
+    v.renderSample(0.0f, 0.0f);
+    if (v.state == VoiceFree) freedAt = v.sampleCount;
+  }
+  ASSERT_GT(freedAt, 44100);
+  EXPECT_EQ(v.ampEnv.getState(), AdsrEnvelope::kSustain);
+  EXPECT_LT(v.mixLevel, 1e-6f);
+}
+
+TEST(EngineVoiceEnd, QuietChokingVoiceFreesButItsNoteStillStarts) {
+  SynthEngine e;
+  StringVoice& v = *e.voices[0];
+  v.queueNote(60, 0, 100, 4);
+  // A fresh voice is silent: each countdown sample chokes it and frees it
+  // again, and the note still starts on its frame.
+  for (int i = 0; i < 4; ++i) {
+    v.renderSample(0.0f, 0.0f);
+    EXPECT_EQ(v.state, VoiceFree);
+    EXPECT_LT(v.mixLevel, 1e-5f);
+  }
+  v.renderSample(0.0f, 0.0f);
+  EXPECT_EQ(v.state, VoicePlaying);
+  EXPECT_EQ(v.note, 60);
+}
