@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "RandomSource.h"
+
+namespace {
+
+// Runs fn on a new thread, whose random state starts fresh at 1.
+template <typename F>
+void onFreshThread(F fn) {
+  std::thread t(fn);
+  t.join();
+}
+
+std::vector<int32_t> draws(int n) {
+  std::vector<int32_t> v;
+  for (int i = 0; i < n; ++i) v.push_back(RandomSource::next());
+  return v;
+}
+
+TEST(BlocksRandomSource, FirstDrawsOfAFreshThreadAndAfterSeeds) {
+  const std::vector<int32_t> fromOne = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
+  onFreshThread([&] {
+    EXPECT_EQ(RandomSource::state(), 1u);
+    EXPECT_EQ(draws(10), fromOne);
+    RandomSource::seed(1);
+    EXPECT_EQ(draws(10), fromOne);
+    RandomSource::seed(0);
+    std::vector<int32_t> rem;
+    for (int i = 0; i < 10; ++i) rem.push_back(RandomSource::next() % 10000);
+    EXPECT_EQ(rem, (std::vector<int32_t>{38, 7719, 1238, 2437, 8855, 1797, 8365, 2285, 450, 612}));
+  });
+}
+
+TEST(BlocksRandomSource, StateWrapsModulo32Bits) {
+  RandomSource::seed(0xFFFFFFFFu);
+  RandomSource::next();
+  EXPECT_EQ(RandomSource::state(), 0xFFFFFFFFu * 214013u + 2531011u);
+}
+
+TEST(BlocksRandomSource, UniformValueRangeAndRule) {
+  RandomSource::seed(7);
+  float lo = 2.0f, hi = -2.0f;
+  for (int i = 0; i < 200000; ++i) {
+    const uint32_t before = RandomSource::state();
+    const float u = RandomSource::uniform();
+    RandomSource::seed(before);
+    const double ud = RandomSource::uniformDouble();
+    RandomSource::seed(before);
+    const int32_t r = RandomSource::next() % 10000;
+    ASSERT_EQ(u, static_cast<float>(r) / 5000.0f - 1.0f);
+    ASSERT_EQ(ud, r / 5000.0 - 1.0);
+    lo = std::min(lo, u);
+    hi = std::max(hi, u);
+  }
+  EXPECT_EQ(lo, -1.0f);
+  EXPECT_EQ(hi, 9999.0f / 5000.0f - 1.0f);
+  EXPECT_NEAR(hi, 0.9998f, 1e-6f);
+}
+
+TEST(BlocksRandomSource, ThreadsKeepIndependentSequences) {
+  std::vector<int32_t> reference;
+  onFreshThread([&] { reference = draws(20000); });
+
+  RandomSource::seed(99);
+  const uint32_t mainState = RandomSource::state();
+  std::vector<int32_t> a, b;
+  std::thread ta([&] {
+    for (int i = 0; i < 20000; ++i) a.push_back(RandomSource::next());
+  });
+  std::thread tb([&] {
+    for (int i = 0; i < 20000; ++i) {
+      if (i % 100 == 0) RandomSource::seed(static_cast<uint32_t>(i));  // must not reach thread a
+      b.push_back(RandomSource::next());
+    }
+  });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a, reference);
+  EXPECT_NE(b, reference);
+  EXPECT_EQ(RandomSource::state(), mainState);
+}
+
+}  // namespace
