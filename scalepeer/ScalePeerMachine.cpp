@@ -86,7 +86,24 @@ void ScalePeerMachine::Tick() {
 // User-interface thread.
 void ScalePeerMachine::Command(int const i) { runMachineCommand(*this, i); }
 
-char const* ScalePeerMachine::DescribeValue(int const, int const) { return nullptr; }
+namespace {
+char describeText[kScaleNameSize + 32];
+const char* const kRootNames[12] = {"C", "C#", "D", "D#", "E", "F",
+                                    "F#", "G", "G#", "A", "A#", "B"};
+}  // namespace
+
+char const* ScalePeerMachine::DescribeValue(int const param, int const value) {
+  switch (param) {
+    case 0:
+      std::snprintf(describeText, sizeof describeText, "%i:%s", value,
+                    value >= 0 && value < kNumScaleSlots ? scales[value].name : "");
+      return describeText;
+    case 1:
+      return value >= 0 && value < 12 ? kRootNames[value] : "WTF?";
+    default:
+      return nullptr;
+  }
+}
 
 void ScalePeerMachine::loadScales() {
   char modulePath[kPathChars + 1] = {};

@@ -186,6 +186,25 @@ public:
   virtual int GetMachineRecordSize(CMachine*) { return 0; }
 };
 
+// Extension of this tree: what a machine's assignment dialog does, offered to
+// hosts and tools that script a machine without its dialogs. The calls run on
+// the host's user-interface thread.
+class CMachineAutomation {
+public:
+  // Binds to the parameter named by a parameter-list entry text of the
+  // machine called machineName; false when there is no such machine.
+  virtual bool Assign(char const* machineName, char const* entryText) = 0;
+  virtual void Deassign() = 0;
+  virtual char const* DescribeAssignment() = 0;
+  // Writes each parameter-list entry of the named machine (with its 0) to
+  // out, as the dialog lists them for these flags; returns the count.
+  virtual int ListParameters(char const* machineName, int flags,
+                             CMachineDataOutput* out) = 0;
+
+protected:
+  ~CMachineAutomation() = default;
+};
+
 // Optional extension object of a machine, installed with
 // CMICallbacks::SetMachineInterfaceEx.
 class CMachineInterfaceEx {
@@ -193,6 +212,8 @@ public:
   virtual ~CMachineInterfaceEx() = default;
   virtual char const* DescribeParam(int) { return nullptr; }
   virtual bool SetInstrument(char const*) { return false; }
+  // Extension of this tree; null when the machine offers no automation.
+  virtual CMachineAutomation* GetAutomation() { return nullptr; }
 };
 
 class CEnvelopeInfo;

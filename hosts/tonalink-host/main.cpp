@@ -1,0 +1,102 @@
+// tonalink-host: runs a song script against the machine library.
+//   tonalink-host [options] SCRIPT|-     run a script (- reads standard input)
+//   tonalink-host [options] MODE ARGS... run a registered mode (e.g. --interactive)
+// Options:
+//   --module PATH        the machine library (default: the one built with the host)
+//   --program-dir DIR    folder that stands for the host program's folder; the
+//                        scale file is DIR/gear/generators/scales.txt
+//   --debug-output       print the machines' debugger output
+//   --no-interface-callback, --no-record-size
+//                        do not answer those two host extensions
+#include <fstream>
+#include <iostream>
+
+#include "Host.h"
+#include "ScriptCommands.h"
+#include "Windows.h"
+
+#ifndef TONALINK_DEFAULT_MODULE
+#define TONALINK_DEFAULT_MODULE "Tonalink.so"
+#endif
+
+namespace {
+
+int printBox(void* context, const char* text, const char* caption, UINT type) {
+  std::ostream& out = *static_cast<std::ostream*>(context);
+  const char* icon = twIconName(type);
+  out << "  message box \"" << caption << "\"" << (*icon ? " (" : "") << icon
+      << (*icon ? ")" : "") << (type & MB_SYSTEMMODAL ? " system-modal" : "") << ":\n";
+  std::string t = text;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = t.find('\n', start);
+    out << "  | " << t.substr(start, nl - start) << "\n";
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
+}
+
+void printDebug(void* context, const char* text) {
+  *static_cast<std::ostream*>(context) << "  debug: " << text << "\n";
+}
+
+int usage() {
+  std::cerr << "usage: tonalink-host [--module PATH] [--program-dir DIR] [--debug-output]\n"
+               "                     [--no-interface-callback] [--no-record-size] SCRIPT|-\n";
+  for (const HostMode* m : allHostModes())
+    std::cerr << "       tonalink-host [options] " << m->option << " " << m->usage << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostOptions options;
+  options.modulePath = TONALINK_DEFAULT_MODULE;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--module" && i + 1 < args.size()) {
+      options.modulePath = args[++i];
+    } else if (a == "--program-dir" && i + 1 < args.size()) {
+      twSetHostProgramDir(args[++i]);
+    } else if (a == "--debug-output") {
+      options.debugOutput = true;
+    } else if (a == "--no-interface-callback") {
+      options.interfaceCallback = false;
+    } else if (a == "--no-record-size") {
+      options.recordSize = false;
+    } else {
+      break;
+    }
+  }
+  if (i >= args.size()) return usage();
+
+  Host host(std::cout, options);
+  twSetMessageBoxSink(printBox, &std::cout);
+  if (options.debugOutput) twSetDebugSink(printDebug, &std::cout);
+
+  int rc;
+  if (const HostMode* mode = findHostMode(args[i])) {
+    rc = mode->run(host, std::vector<std::string>(args.begin() + i + 1, args.end()));
+  } else if (args[i].size() > 1 && args[i][0] == '-') {
+    return usage();
+  } else if (i + 1 != args.size()) {
+    return usage();
+  } else if (args[i] == "-") {
+    rc = runScript(host, std::cin, "<stdin>");
+  } else {
+    std::ifstream in(args[i]);
+    if (!in) {
+      std::cerr << "tonalink-host: cannot read " << args[i] << "\n";
+      return 2;
+    }
+    rc = runScript(host, in, args[i]);
+  }
+  host.clearSong();
+  twSetMessageBoxSink(nullptr, nullptr);
+  twSetDebugSink(nullptr, nullptr);
+  return rc;
+}
