@@ -1,0 +1,65 @@
+// The instantiated class: the editor follows every stored change, and the
+// entry refuses instances once an editor could not be made.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "RecordingEditor.h"
+#include "StringSynthEdit.h"
+#include "TestHost.h"
+
+namespace {
+
+TEST(PluginEdit, EditorFollowsEveryStoredChange) {
+  gHost = HostState{};
+  gEditorLog = EditorLog{};
+  AEffect* e = createTanglewireEffect(testHostCallback);
+  ASSERT_NE(e, nullptr);
+  // Construction applies program 0 before the editor exists.
+  EXPECT_TRUE(gEditorLog.parameters.empty());
+  EXPECT_TRUE(e->flags & effFlagsHasEditor);
+  EXPECT_EQ(e->uniqueID, 0x54475752);
+
+  e->setParameter(e, kWarp, 0.3f);
+  ASSERT_EQ(gEditorLog.parameters.size(), 1u);
+  EXPECT_EQ(gEditorLog.parameters[0], std::make_pair(int32_t(kWarp), 0.3f));
+
+  gEditorLog.parameters.clear();
+  e->dispatcher(e, effSetProgram, 0, 2, nullptr, 0);
+  EXPECT_EQ(gEditorLog.parameters.size(), 38u);
+
+  gEditorLog.parameters.clear();
+  e->setParameter(e, 38, 0.5f);
+  e->setParameter(e, kWarp, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_TRUE(gEditorLog.parameters.empty());
+
+  // The editor's own knobs go through setParameterAutomated: stored, shown
+  // and told to the host.
+  gHost.clear();
+  auto* effect = static_cast<AudioEffectX*>(e->object);
+  effect->setParameterAutomated(kMix, 0.5f);
+  EXPECT_EQ(e->getParameter(e, kMix), 0.5f);
+  ASSERT_EQ(gEditorLog.parameters.size(), 1u);
+  ASSERT_EQ(gHost.count(audioMasterAutomate), 1);
+  EXPECT_EQ(gHost.calls.back().index, kMix);
+  EXPECT_EQ(gHost.calls.back().opt, 0.5f);
+  effect->beginEdit(kMix);
+  effect->endEdit(kMix);
+  EXPECT_EQ(gHost.count(audioMasterBeginEdit), 1);
+  EXPECT_EQ(gHost.count(audioMasterEndEdit), 1);
+
+  ERect* rect = nullptr;
+  EXPECT_EQ(e->dispatcher(e, effEditGetRect, 0, 0, &rect, 0), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right, 851);
+  closeEffect(e);
+  EXPECT_EQ(gEditorLog.destroyed, 1);  // deleted with the effect
+}
+
+TEST(PluginEdit, NullAudioMasterMakesNothing) {
+  gEditorLog = EditorLog{};
+  EXPECT_EQ(createTanglewireEffect(nullptr), nullptr);
+  EXPECT_EQ(gEditorLog.made, 0);
+}
+}  // namespace

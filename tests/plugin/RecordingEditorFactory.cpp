@@ -1,0 +1,12 @@
+#include <new>
+
+#include "AudioEffectX.h"
+#include "EditorFactory.h"
+#include "RecordingEditor.h"
+
+EditorLog gEditorLog;
+
+AEffEditor* createStringSynthEditor(AudioEffectX* effect) {
+  if (gEditorLog.refuse) return nullptr;
+  return new (std::nothrow) RecordingEditor(effect);
+}
