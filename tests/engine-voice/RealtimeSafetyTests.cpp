@@ -167,15 +167,20 @@ void play(SynthEngine& e, float** ins, float** outs) {
 }  // namespace
 
 TEST(EngineVoiceRealtime, PlayingNeverAllocatesLocksOrBlocks) {
-#ifdef TW_SANITIZED
-  GTEST_SKIP() << "the sanitizer owns the allocation functions in this build";
-#else
   std::vector<float> l(4096, 0.0f), r(4096, 0.0f), il(4096, 0.01f), ir(4096, -0.01f);
   float* outs[2] = {l.data(), r.data()};
   float* ins[2] = {il.data(), ir.data()};
   SynthEngine e;
   applyTestSound(e);
-
+#ifdef TW_SANITIZED
+  // The sanitizer owns the allocation functions here: play for its memory
+  // checks only.
+  resetCounts();
+  gWatching = true;
+  play(e, ins, outs);
+  gWatching = false;
+  GTEST_SKIP() << "allocation counting needs the unsanitized build";
+#else
   // The counters themselves must work in this binary.
   resetCounts();
   gWatching = true;
