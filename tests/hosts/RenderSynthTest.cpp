@@ -1,0 +1,92 @@
+// The render tool against the real synthesizer library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ToolRunner.h"
+
+using namespace twtest;
+
+namespace {
+
+ToolResult synth(std::vector<std::string> args) {
+  args.insert(args.begin(), {"--plugin", TW_SYNTH_PLUGIN, "--quiet"});
+  return runTool(TW_RENDER_TOOL, args);
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(RenderSynth, InfoListsIdentityPinsEveryParameterAndProgram) {
+  const ToolResult r = synth({"--info"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* line : {"effect name                Tanglewire",
+                           "unique id                  TGWR",
+                           "programs / params          32 / 38",
+                           "out 0  Tanglewire 1         active stereo",
+                           "out 1  Tanglewire 2         active stereo",
+                           "37     \"Quality\"",
+                           "0      \"pneumatic wire\"         current",
+                           "7      \"rubbarb\"",
+                           "31     \"Init\""})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_EQ(count(r.out, "\"Init\""), 24u);
+}
+
+TEST(RenderSynth, ProgramsByNameAndParametersByName) {
+  const ToolResult r = synth({"--program", "soft wire", "--param", "Polyphony=0", "--info"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("3      \"soft wire\"              current"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"Polyphony\"        \" voices \"  \"      1\""), std::string::npos)
+      << r.out;
+  const ToolResult ambiguous = synth({"--program", "init", "--info"});
+  EXPECT_EQ(ambiguous.exitCode, 2);
+  EXPECT_NE(ambiguous.err.find("matches 24 names"), std::string::npos) << ambiguous.err;
+}
+
+TEST(RenderSynth, BankFilesLoadBackBitIdenticalInBothForms) {
+  char name[] = "/tmp/tw-synth-presets-XXXXXX";
+  const std::string dir = mkdtemp(name);
+  for (const bool chunks : {false, true}) {
+    std::vector<std::string> save{"--program", "4", "--param", "Cutoff A=0.125", "--save-fxb",
+                                  dir + "/a.fxb", "--save-fxp", dir + "/a.fxp"};
+    std::vector<std::string> again{"--fxb", dir + "/a.fxb", "--save-fxb", dir + "/b.fxb"};
+    if (chunks) {
+      save.push_back("--chunks");
+      again.push_back("--chunks");
+    }
+    ASSERT_EQ(synth(save).exitCode, 0);
+    const ToolResult r = synth(again);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string a = slurp(dir + "/a.fxb");
+    EXPECT_EQ(a, slurp(dir + "/b.fxb")) << (chunks ? "chunks" : "params");
+    EXPECT_EQ(a.substr(8, 4), chunks ? "FBCh" : "FxBk");
+    EXPECT_EQ(a.size(), chunks ? 156u + 4u + 5632u : 156u + 32u * (56u + 38u * 4u));
+
+    // The edited program travels into another slot.
+    const ToolResult moved = synth({"--program", "9", "--fxp", dir + "/a.fxp", "--info"});
+    ASSERT_EQ(moved.exitCode, 0) << moved.err;
+    EXPECT_NE(moved.out.find("\"Cutoff A\"         \"        \"  \"0.1250\""), std::string::npos)
+        << moved.out;
+    EXPECT_NE(moved.out.find("9      \"inner vibration\"        current"), std::string::npos)
+        << moved.out;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RenderSynth, RendersTheDemoPhraseWithFiniteSamples) {
+  char name[] = "/tmp/tw-synth-render-XXXXXX";
+  const std::string dir = mkdtemp(name);
+  const ToolResult r = runTool(TW_RENDER_TOOL, {"--plugin", TW_SYNTH_PLUGIN, TW_DEMO_PHRASE, "-o",
+                                                dir + "/demo.wav", "--program", "chimar",
+                                                "--block", "256", "--format", "24"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("2 channels, 44100 Hz, 24-bit"), std::string::npos) << r.out;
+  std::filesystem::remove_all(dir);
+}
