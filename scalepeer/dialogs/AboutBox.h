@@ -1,0 +1,10 @@
+// The about box of the Tonalink library.
+#pragma once
+
+// Five lines: name with an unnumbered version, year and author, web
+// address, an empty line, and the credit for the idea.
+extern const char kAboutText[];
+extern const char kAboutCaption[];
+
+// Shows the about box (no owner window, OK button, no icon).
+void showAboutBox();
