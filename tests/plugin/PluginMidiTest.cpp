@@ -55,8 +55,9 @@ struct EventList {
     storage.resize(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
     auto* header = reinterpret_cast<VstEvents*>(storage.data());
     header->numEvents = int32_t(events.size());
+    VstEvent** slots = header->events;  // really numEvents entries
     for (size_t i = 0; i < events.size(); ++i)
-      header->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+      slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
   }
   VstEvents* get() { return reinterpret_cast<VstEvents*>(storage.data()); }
   std::vector<VstMidiEvent> events;

@@ -1,6 +1,7 @@
 #include "TestHost.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +30,25 @@ intptr_t testHostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t valu
 
 const char* PluginLibrary::path() { return TW_PLUGIN_PATH; }
 
+namespace {
+// Keeps the libraries the plug-in depends on resident, as they are in a host
+// that links them itself: some allocate once at load and keep it for good,
+// which would read as a leak once they were unloaded with the plug-in.
+void pinDependencies(void* plugin) {
+  link_map* map = nullptr;
+  if (dlinfo(plugin, RTLD_DI_LINKMAP, &map) != 0 || !map) return;
+  const link_map* self = map;
+  while (map->l_prev) map = map->l_prev;
+  for (; map; map = map->l_next) {
+    if (map == self || !map->l_name || !map->l_name[0]) continue;
+    dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+}
+}  // namespace
+
 PluginLibrary::PluginLibrary() {
   handle = dlopen(path(), RTLD_NOW | RTLD_LOCAL);
+  if (handle) pinDependencies(handle);
   if (handle) entry = reinterpret_cast<Entry>(dlsym(handle, "main"));
 }
 
