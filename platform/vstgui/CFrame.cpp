@@ -1,0 +1,136 @@
+#include "CFrame.h"
+
+#include "FramePlatform.h"
+
+CFrame::CFrame(const CRect& r, void* parent, CFrameHost* host)
+    : CViewContainer(r, this), parentWindow(parent), editor(host) {
+  setDrawInOffscreen(false);
+  backBuffer = new COffscreenContext(this, r.width(), r.height(), backgroundColor);
+  if (parent) platform = createFramePlatform(this, parent);
+}
+
+CFrame::~CFrame() {
+  focusView = nullptr;
+  removeAll();
+  delete platform;
+  platform = nullptr;
+  delete backBuffer;
+}
+
+void CFrame::draw(CDrawContext* context) {
+  drawBackground(context, CRect(0, 0, size.width(), size.height()));
+  drawChildren(context);
+  setDirty(false);
+}
+
+void CFrame::drawAll() {
+  draw(backBuffer);
+  invalidate(CRect(0, 0, size.width(), size.height()));
+}
+
+void CFrame::idle() {
+  if (CView::isDirty()) {
+    drawAll();
+  } else {
+    for (CView* child : children) {
+      if (!child->isDirty()) continue;
+      child->draw(backBuffer);
+      child->setDirty(false);
+      invalidate(child->getViewSize());
+    }
+  }
+  present();
+}
+
+void CFrame::redrawRect(const CRect& area) {
+  CRect local = area.intersection(CRect(0, 0, size.width(), size.height()));
+  if (local.isEmpty()) return;
+  backBuffer->setClipRect(local);
+  drawBackground(backBuffer, local);
+  for (CView* child : children)
+    if (child->getViewSize().rectOverlap(local)) child->drawRect(backBuffer, local);
+  backBuffer->resetClipRect();
+  invalidate(local);
+  present();
+}
+
+bool CFrame::writePng(const char* path) {
+  drawAll();
+  return backBuffer->writePng(path);
+}
+
+void CFrame::present() {
+  if (damage.isEmpty()) return;
+  if (platform) platform->present(damage);
+  damage = CRect();
+}
+
+void CFrame::setInputState(const CPoint& where, long buttons) {
+  currentWhere = where;
+  currentButtons = buttons;
+}
+
+void CFrame::onMouseDown(const CPoint& where, long buttons) {
+  setInputState(where, buttons);
+  // A click gives the keyboard to the control under the pointer.
+  if (CView* view = getDeepestViewAt(where); view && !view->isContainer() && view->getMouseEnabled())
+    focusView = view;
+  CPoint local = where;
+  CViewContainer::mouse(backBuffer, local, buttons);
+  // Whatever the gesture drew went into the back buffer.
+  invalidate(CRect(0, 0, size.width(), size.height()));
+  present();
+}
+
+bool CFrame::onWheelEvent(const CPoint& where, float distance, long buttons) {
+  setInputState(where, buttons);
+  bool taken = CViewContainer::onWheel(backBuffer, where, distance);
+  invalidate(CRect(0, 0, size.width(), size.height()));
+  present();
+  return taken;
+}
+
+long CFrame::onKeyEvent(CKeyCode key) {
+  long result = -1;
+  if (focusView) result = focusView->onKeyDown(key);
+  if (result == -1) {
+    CView* under = getDeepestViewAt(currentWhere);
+    if (under && under != focusView && !under->isContainer()) result = under->onKeyDown(key);
+  }
+  return result;
+}
+
+bool CFrame::onDropEvent(void** items, long count, long type, const CPoint& where) {
+  CPoint local = where;
+  return CViewContainer::onDrop(items, count, type, local);
+}
+
+void CFrame::onViewRemoved(CView* view) {
+  if (focusView == view) focusView = nullptr;
+  if (view && view->isContainer()) {
+    auto* container = static_cast<CViewContainer*>(view);
+    for (long i = 0; i < container->getNbViews(); ++i) onViewRemoved(container->getView(i));
+  }
+}
+
+void CFrame::beginEdit(long tag) {
+  if (editor) editor->beginEdit(tag);
+}
+
+void CFrame::endEdit(long tag) {
+  if (editor) editor->endEdit(tag);
+}
+
+long CFrame::getKnobMode() const { return editor ? editor->getKnobMode() : kLinearMode; }
+
+void CFrame::doIdleStuff() {
+  present();
+  if (platform) platform->pumpEvents();
+  if (editor) editor->doIdleStuff();
+}
+
+void CFrame::setPlatform(CFramePlatform* p) {
+  if (p == platform) return;
+  delete platform;
+  platform = p;
+}
