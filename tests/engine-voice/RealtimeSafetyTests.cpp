@@ -41,6 +41,9 @@ void resetCounts() {
 }  // namespace
 
 #ifndef TW_SANITIZED
+// Exported, so the C++ runtime and a loaded plug-in call them too.
+#define TW_EXPORT __attribute__((visibility("default")))
+
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -48,55 +51,55 @@ void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
 
-void* malloc(size_t n) {
+TW_EXPORT void* malloc(size_t n) {
   if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
   return __libc_malloc(n);
 }
-void* calloc(size_t c, size_t n) {
+TW_EXPORT void* calloc(size_t c, size_t n) {
   if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
   return __libc_calloc(c, n);
 }
-void* realloc(void* p, size_t n) {
+TW_EXPORT void* realloc(void* p, size_t n) {
   if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
   return __libc_realloc(p, n);
 }
-void* aligned_alloc(size_t a, size_t n) {
+TW_EXPORT void* aligned_alloc(size_t a, size_t n) {
   if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
   return __libc_memalign(a, n);
 }
-int posix_memalign(void** out, size_t a, size_t n) {
+TW_EXPORT int posix_memalign(void** out, size_t a, size_t n) {
   if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
   *out = __libc_memalign(a, n);
   return *out ? 0 : 12;
 }
-void free(void* p) {
+TW_EXPORT void free(void* p) {
   if (p && gWatching.load(std::memory_order_relaxed)) ++gFrees;
   __libc_free(p);
 }
 }  // extern "C"
 
-void* operator new(size_t n) {
+TW_EXPORT void* operator new(size_t n) {
   if (void* p = malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](size_t n) { return operator new(n); }
-void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-void* operator new(size_t n, std::align_val_t a) {
+TW_EXPORT void* operator new[](size_t n) { return operator new(n); }
+TW_EXPORT void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
+TW_EXPORT void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
+TW_EXPORT void* operator new(size_t n, std::align_val_t a) {
   if (void* p = aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) &
                                                           ~(static_cast<size_t>(a) - 1)))
     return p;
   throw std::bad_alloc();
 }
-void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
+TW_EXPORT void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+TW_EXPORT void operator delete(void* p) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p) noexcept { free(p); }
+TW_EXPORT void operator delete(void* p, size_t) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p, size_t) noexcept { free(p); }
+TW_EXPORT void operator delete(void* p, std::align_val_t) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
+TW_EXPORT void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
 
 // Locks and blocking calls: counted, then passed on to the C library.
 namespace {
@@ -107,27 +110,27 @@ F next(const char* name) {
 }  // namespace
 
 extern "C" {
-int pthread_mutex_lock(pthread_mutex_t* m) {
+TW_EXPORT int pthread_mutex_lock(pthread_mutex_t* m) {
   static auto real = next<int (*)(pthread_mutex_t*)>("pthread_mutex_lock");
   if (gWatching.load(std::memory_order_relaxed)) ++gLocks;
   return real(m);
 }
-int pthread_mutex_trylock(pthread_mutex_t* m) {
+TW_EXPORT int pthread_mutex_trylock(pthread_mutex_t* m) {
   static auto real = next<int (*)(pthread_mutex_t*)>("pthread_mutex_trylock");
   if (gWatching.load(std::memory_order_relaxed)) ++gLocks;
   return real(m);
 }
-int nanosleep(const struct timespec* a, struct timespec* b) {
+TW_EXPORT int nanosleep(const struct timespec* a, struct timespec* b) {
   static auto real = next<int (*)(const struct timespec*, struct timespec*)>("nanosleep");
   if (gWatching.load(std::memory_order_relaxed)) ++gBlockingCalls;
   return real(a, b);
 }
-int sched_yield() {
+TW_EXPORT int sched_yield() {
   static auto real = next<int (*)()>("sched_yield");
   if (gWatching.load(std::memory_order_relaxed)) ++gBlockingCalls;
   return real();
 }
-ssize_t write(int fd, const void* p, size_t n) {
+TW_EXPORT ssize_t write(int fd, const void* p, size_t n) {
   static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   if (gWatching.load(std::memory_order_relaxed)) ++gBlockingCalls;
   return real(fd, p, n);
@@ -200,3 +203,126 @@ TEST(EngineVoiceRealtime, PlayingNeverAllocatesLocksOrBlocks) {
   EXPECT_EQ(gBlockingCalls.load(), 0);
 #endif
 }
+
+#ifdef TW_PLUGIN_PATH
+// The same through the plug-in as a host loads it: MIDI through
+// processEvents, audio through processReplacing and process.
+#include <cstring>
+
+#include "vst2abi.h"
+
+namespace {
+
+intptr_t quietHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  switch (opcode) {
+    case audioMasterVersion: return 2400;
+    case audioMasterGetSampleRate: return 44100;
+    case audioMasterGetBlockSize: return 512;
+    default: return 0;
+  }
+}
+
+// A host event list with room for a fixed number of events, built before
+// watching starts.
+struct Events {
+  static constexpr int kMax = 16;
+  VstMidiEvent midi[kMax];
+  struct {
+    int32_t numEvents;
+    intptr_t reserved;
+    VstEvent* events[kMax];
+  } list;
+  Events() {
+    std::memset(midi, 0, sizeof midi);
+    list.numEvents = 0;
+    list.reserved = 0;
+    for (int i = 0; i < kMax; ++i) {
+      midi[i].type = kVstMidiType;
+      midi[i].byteSize = sizeof(VstMidiEvent);
+      list.events[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    }
+  }
+  void clear() { list.numEvents = 0; }
+  void add(int status, int d1, int d2, int delta) {
+    VstMidiEvent& m = midi[list.numEvents++];
+    m.midiData[0] = static_cast<char>(status);
+    m.midiData[1] = static_cast<char>(d1);
+    m.midiData[2] = static_cast<char>(d2);
+    m.deltaFrames = delta;
+  }
+  VstEvents* get() { return reinterpret_cast<VstEvents*>(&list); }
+};
+
+void playThrough(AEffect* fx, Events& ev, float** ins, float** outs) {
+  const int sizes[] = {64, 1, 512, 4096, 17, 64};
+  int note = 30;
+  for (int round = 0; round < 30; ++round) {
+    ev.clear();
+    for (int k = 0; k < 4; ++k) {  // more notes than voices: steals
+      ev.add(0x90 | (round % 16), note, 30 + 3 * round, 3 * k);
+      note = note >= 95 ? 30 : note + 7;
+    }
+    ev.add(0xE0, round * 4, 64 + (round % 2 ? 20 : -20), 0);
+    ev.add(0xB0, 1, round * 4, 0);     // filter sustain
+    ev.add(0xB0, 105, round, 0);       // leakage cutoff
+    ev.add(0xB0, 106, 100, 0);         // resonance
+    ev.add(0xB0, 107, round * 3, 0);   // warp
+    ev.add(0x80, note - 7, 0, 0);
+    ev.add(0x90, note - 14, 0, 0);     // velocity 0 releases
+    if (round == 15) ev.add(0xB0, 126, 0, 0);
+    fx->dispatcher(fx, effProcessEvents, 0, 0, ev.get(), 0.0f);
+    const int n = sizes[round % 6];
+    if (round % 3 == 0) {
+      fx->process(fx, ins, outs, n);
+    } else {
+      fx->processReplacing(fx, ins, outs, n);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(EngineVoiceRealtime, PluginEventsAndAudioNeverAllocateLocksOrBlock) {
+  void* lib = dlopen(TW_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Entry = AEffect* (*)(audioMasterCallback);
+  auto entry = reinterpret_cast<Entry>(dlsym(lib, "main"));
+  ASSERT_NE(entry, nullptr);
+  AEffect* fx = entry(quietHost);
+  ASSERT_NE(fx, nullptr);
+  fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
+  fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+  fx->dispatcher(fx, effSetBlockSize, 0, 4096, nullptr, 0.0f);
+  fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
+
+  std::vector<float> l(4096, 0.0f), r(4096, 0.0f), il(4096, 0.0f), ir(4096, 0.0f);
+  float* outs[2] = {l.data(), r.data()};
+  float* ins[2] = {il.data(), ir.data()};
+  Events ev;
+  // One block first: whatever the host or runtime sets up lazily on first
+  // use is not the plug-in's doing.
+  ev.clear();
+  fx->dispatcher(fx, effProcessEvents, 0, 0, ev.get(), 0.0f);
+  fx->processReplacing(fx, ins, outs, 64);
+
+  resetCounts();
+  gWatching = true;
+  playThrough(fx, ev, ins, outs);
+  gWatching = false;
+  float peak = 0.0f;
+  for (float x : l) peak = std::max(peak, std::fabs(x));
+
+  fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
+  fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
+  dlclose(lib);
+#ifdef TW_SANITIZED
+  GTEST_SKIP() << "allocation counting needs the unsanitized build";
+#else
+  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(gFrees.load(), 0);
+  EXPECT_EQ(gLocks.load(), 0);
+  EXPECT_EQ(gBlockingCalls.load(), 0);
+  EXPECT_GT(peak, 0.0f);  // it did play
+#endif
+}
+#endif  // TW_PLUGIN_PATH
