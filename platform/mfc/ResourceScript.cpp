@@ -171,7 +171,7 @@ class Parser {
       tokens_.push_back(std::move(t));
     }
     lastLine_ = line;
-    if (ok) file_ = saved;
+    if (ok && depth > 0) file_ = saved;
     return ok;
   }
 
@@ -330,9 +330,10 @@ class Parser {
   }
 
   bool intArg(int& out) {
+    int line = peek().line;
     std::int64_t v = 0;
     if (!expr(v)) return false;
-    if (v < -32768 || v > 65535) return fail(peek().line, "value out of range");
+    if (v < -32768 || v > 65535) return fail(line, "value out of range");
     out = static_cast<int>(v);
     return true;
   }
