@@ -35,6 +35,34 @@ class AEffEditor {
     (void)index;
     (void)value;
   }
+  // Window thread: the host's knob mode (0 circular, 1 relative circular,
+  // 2 linear); true when taken.
+  virtual bool setKnobMode(int32_t mode) {
+    (void)mode;
+    return false;
+  }
+  // Window thread: keys the host passes on; true when handled.
+  virtual bool onKeyDown(int32_t character, int32_t virtualKey, int32_t modifiers) {
+    (void)character;
+    (void)virtualKey;
+    (void)modifiers;
+    return false;
+  }
+  virtual bool onKeyUp(int32_t character, int32_t virtualKey, int32_t modifiers) {
+    (void)character;
+    (void)virtualKey;
+    (void)modifiers;
+    return false;
+  }
+  // Requests of the effect's vendor-specific call that the effect does not
+  // handle itself.
+  virtual intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
+    (void)index;
+    (void)value;
+    (void)ptr;
+    (void)opt;
+    return 0;
+  }
   // Whether this editor shows a window at all. An editor that does not is
   // never announced to hosts (no effFlagsHasEditor).
   virtual bool hasView() const { return true; }

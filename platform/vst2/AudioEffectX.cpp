@@ -1,6 +1,9 @@
 #include "AudioEffectX.h"
 
+#include <cmath>
 #include <cstdint>
+
+#include "AEffEditor.h"
 
 bool AudioEffectX::wantEvents(int32_t filter) {
   return callHost(audioMasterWantMidi, 0, filter) != 0;
@@ -38,6 +41,10 @@ int32_t AudioEffectX::updateBlockSize() {
   return blockSize;
 }
 
+intptr_t AudioEffectX::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
+  return editor ? editor->vendorSpecific(index, value, ptr, opt) : 0;
+}
+
 intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                   float opt) {
   char* text = static_cast<char*>(ptr);
@@ -71,6 +78,18 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
       return getVendorVersion();
     case effVendorSpecific:
       return vendorSpecific(index, value, ptr, opt);
+    case effSetEditKnobMode:
+      if (value < INT32_MIN || value > INT32_MAX) return 0;
+      return editor && editor->setKnobMode(int32_t(value)) ? 1 : 0;
+    case effEditKeyDown:
+    case effEditKeyUp: {
+      if (!editor || value < INT32_MIN || value > INT32_MAX) return 0;
+      const int32_t modifiers = std::fabs(opt) < 2147483520.0f ? int32_t(opt) : 0;
+      const bool handled = opcode == effEditKeyDown
+                               ? editor->onKeyDown(index, int32_t(value), modifiers)
+                               : editor->onKeyUp(index, int32_t(value), modifiers);
+      return handled ? 1 : 0;
+    }
     case effCanDo:
       return canDo(text ? text : "");
     case effGetTailSize:

@@ -57,13 +57,8 @@ class AudioEffectX : public AudioEffect {
   virtual bool getVendorString(char* text) { (void)text; return false; }
   virtual bool getProductString(char* text) { (void)text; return false; }
   virtual int32_t getVendorVersion() { return 0; }
-  virtual intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
-    (void)index;
-    (void)value;
-    (void)ptr;
-    (void)opt;
-    return 0;
-  }
+  // Passed on to the editor unless a derived class handles the request.
+  virtual intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt);
   virtual int32_t canDo(const char* text) { (void)text; return 0; }
   virtual int32_t getTailSize() { return 0; }
   virtual int32_t getVstVersion() { return 2400; }

@@ -57,6 +57,23 @@ TEST(PluginEdit, EditorFollowsEveryStoredChange) {
   EXPECT_EQ(gEditorLog.destroyed, 1);  // deleted with the effect
 }
 
+TEST(PluginEdit, EditorCallsThroughTheDispatcher) {
+  gHost = HostState{};
+  gEditorLog = EditorLog{};
+  AEffect* e = createTanglewireEffect(testHostCallback);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(dispatch(e, effSetEditKnobMode, 0, 2), 1);
+  EXPECT_EQ(dispatch(e, effSetEditKnobMode, 0, 0), 0);
+  EXPECT_EQ(gEditorLog.knobModes, (std::vector<int32_t>{2, 0}));
+  EXPECT_EQ(dispatch(e, effEditKeyDown, 'a', 3, nullptr, 4.0f), 1);
+  EXPECT_EQ(dispatch(e, effEditKeyUp, 'a', 3, nullptr, 1e30f), 0);
+  EXPECT_EQ(gEditorLog.keys,
+            (std::vector<std::vector<int32_t>>{{1, 'a', 3, 4}, {0, 'a', 3, 0}}));
+  EXPECT_EQ(dispatch(e, effVendorSpecific, 1234), 7);
+  EXPECT_EQ(gEditorLog.vendorRequests, std::vector<int32_t>{1234});
+  closeEffect(e);
+}
+
 TEST(PluginEdit, NullAudioMasterMakesNothing) {
   gEditorLog = EditorLog{};
   EXPECT_EQ(createTanglewireEffect(nullptr), nullptr);
