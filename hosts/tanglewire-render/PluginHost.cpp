@@ -13,6 +13,18 @@ using EntryProc = AEffect* (*)(audioMasterCallback);
 // created (before its `user` field can point back at the host).
 const PluginHost* g_loading = nullptr;
 
+// Sanitizer builds leave the library mapped at unload: once it and the
+// drawing and font libraries it pulls in are unmapped, their one-time
+// allocations at load read as leaks with no names to them.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_KEEP_PLUGIN_MAPPED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_KEEP_PLUGIN_MAPPED 1
+#endif
+
 }  // namespace
 
 PluginHost::~PluginHost() { unload(); }
@@ -113,7 +125,9 @@ void PluginHost::unload() {
     effect_ = nullptr;
   }
   if (library_) {
+#ifndef TW_KEEP_PLUGIN_MAPPED
     dlclose(library_);
+#endif
     library_ = nullptr;
   }
 }

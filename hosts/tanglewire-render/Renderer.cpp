@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -17,6 +18,11 @@ class EventList {
         midi_(std::max<size_t>(capacity, 1)) {}
   VstEvents* list() { return reinterpret_cast<VstEvents*>(storage_.get()); }
   void clear() { list()->numEvents = 0; }
+  // The pointer array runs past the two entries the record declares.
+  VstEvent** slots() {
+    return reinterpret_cast<VstEvent**>(reinterpret_cast<char*>(storage_.get()) +
+                                        offsetof(VstEvents, events));
+  }
   void add(const MidiEvent& ev, int deltaFrames) {
     VstEvents* l = list();
     VstMidiEvent& m = midi_[size_t(l->numEvents)];
@@ -26,7 +32,7 @@ class EventList {
     m.deltaFrames = deltaFrames;
     m.flags = 0;
     for (int i = 0; i < ev.size; ++i) m.midiData[i] = char(ev.bytes[i]);
-    l->events[l->numEvents++] = reinterpret_cast<VstEvent*>(&m);
+    slots()[l->numEvents++] = reinterpret_cast<VstEvent*>(&m);
   }
 
  private:

@@ -145,6 +145,22 @@ int run(const Options& o) {
 
 }  // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The leak checker of this toolchain faults while it walks the plug-in's
+// dynamic thread-local block, so thread-local roots are not walked. The
+// loader's own records, which only thread-local storage points at, are then
+// named here so they do not read as leaks; every other heap leak is reported.
+extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:_dlerror_run\n"
+         "leak:_dl_map_object_deps\n"
+         "leak:add_name_to_object\n"
+         "leak:_dl_exception_create_format\n";
+}
+#endif
+#endif
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   Options options;

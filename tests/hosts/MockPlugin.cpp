@@ -6,6 +6,7 @@
 // Three parameters, four programs, program and bank chunks. With
 // TW_MOCK_FAIL=1 in the environment the entry returns null.
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,9 +94,12 @@ intptr_t dispatcher(AEffect* e, int32_t op, int32_t index, intptr_t value, void*
       return 0;
     case effProcessEvents: {
       const VstEvents* list = static_cast<const VstEvents*>(ptr);
+      // The pointer array runs past the two entries the record declares.
+      VstEvent* const* events = reinterpret_cast<VstEvent* const*>(
+          reinterpret_cast<const char*>(list) + offsetof(VstEvents, events));
       for (int i = 0; i < list->numEvents && m->pendingCount < kMaxPending; ++i)
-        if (list->events[i]->type == kVstMidiType)
-          m->pending[m->pendingCount++] = *reinterpret_cast<const VstMidiEvent*>(list->events[i]);
+        if (events[i]->type == kVstMidiType)
+          m->pending[m->pendingCount++] = *reinterpret_cast<const VstMidiEvent*>(events[i]);
       return 1;
     }
     case effGetEffectName:

@@ -1,0 +1,21 @@
+# Renders one program and compares the hash of its samples with the stored one.
+# Arguments: TOOL PLUGIN PHRASE PROGRAM EXPECTED OUT
+execute_process(
+  COMMAND ${TOOL} --plugin ${PLUGIN} ${PHRASE} -o ${OUT} --program ${PROGRAM}
+          --rate 44100 --block 64 --tail 1 --format float --sha256 --quiet
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "render of program ${PROGRAM} failed (${rc}): ${err}")
+endif()
+if(NOT out MATCHES "sha256 ([0-9a-f]+)")
+  message(FATAL_ERROR "no hash in the tool's output: ${out}")
+endif()
+set(actual ${CMAKE_MATCH_1})
+file(STRINGS ${EXPECTED} lines LIMIT_COUNT 1)
+string(REGEX MATCH "^[0-9a-f]+" expected "${lines}")
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "program ${PROGRAM} renders differently:\n"
+                      "  stored   ${expected}\n  rendered ${actual}\n"
+                      "If the change is intended, run tools/update-golden.sh and commit the hashes.")
+endif()
+message(STATUS "program ${PROGRAM}: ${actual}")
