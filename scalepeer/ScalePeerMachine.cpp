@@ -100,6 +100,16 @@ char const* ScalePeerMachine::DescribeValue(int const param, int const value) {
       return describeText;
     case 1:
       return value >= 0 && value < 12 ? kRootNames[value] : "WTF?";
+    case 4: {
+      int note = mapValueToNote(value);
+      if (note < 0) return nullptr;
+      static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                            "F#", "G-", "G#", "A-", "A#", "B-"};
+      int semitone = (note & 15) - 1;
+      std::snprintf(describeText, sizeof describeText, "%i: %s%i", value,
+                    semitone >= 0 && semitone < 12 ? names[semitone] : "??", note >> 4);
+      return describeText;
+    }
     default:
       return nullptr;
   }

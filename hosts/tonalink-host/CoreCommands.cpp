@@ -250,6 +250,21 @@ bool cmdDescribe(ScriptContext& ctx, const ScriptArgs& args, std::string& error)
   return true;
 }
 
+bool cmdTexts(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
+  CMachine* m = machineArg(ctx, args[0], error);
+  int param = 0, from = 0, to = 0, step = 0;
+  if (m == nullptr) return false;
+  if (!parseInt(args[1], param) || !parseInt(args[2], from) || !parseInt(args[3], to) ||
+      !parseInt(args[4], step) || step <= 0) {
+    error = "texts needs numbers param, from, to and a positive step";
+    return false;
+  }
+  for (long v = from; v <= to; v += step)
+    ctx.host.out() << "  " << m->name << " " << param << " " << v << ": "
+                   << quoted(m->iface->DescribeValue(param, static_cast<int>(v))) << "\n";
+  return true;
+}
+
 // The scale library as the machine describes it: every "Scale" value whose
 // text names a scale.
 bool cmdScales(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
@@ -265,7 +280,7 @@ bool cmdScales(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
     size_t colon = s.find(':');
     if (colon != std::string::npos && colon + 1 < s.size()) lines.push_back(s);
   }
-  ctx.host.out() << "scales of " << m->name << ": " << lines.size() << "\n";
+  ctx.host.out() << "named scale slots of " << m->name << ": " << lines.size() << "\n";
   if (list)
     for (const std::string& s : lines) ctx.host.out() << "  " << s << "\n";
   return true;
@@ -322,6 +337,7 @@ ScriptCommandRegistration coreCommands{
     {"new", "", 0, 0, cmdNew, "empty the song"},
     {"command", "NAME NUMBER", 2, 2, cmdCommand, "run a machine menu command"},
     {"describe", "NAME PARAM VALUE", 3, 3, cmdDescribe, "print a value text"},
+    {"texts", "NAME PARAM FROM TO STEP", 5, 5, cmdTexts, "print the value texts of a range"},
     {"scales", "NAME [count]", 1, 2, cmdScales, "report the machine's scale library"},
     {"echo", "TEXT...", 0, -1, cmdEcho, "print the words"},
     {"option", "interface-callback|record-size on|off", 2, 2, cmdOption,

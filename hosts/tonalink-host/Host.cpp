@@ -56,7 +56,7 @@ public:
     if (numbytes <= 0) return numbytes == 0;
     size_t n = static_cast<size_t>(numbytes);
     size_t have = std::min(n, data.size() - pos);
-    std::memcpy(pbuf, data.data() + pos, have);
+    if (have > 0) std::memcpy(pbuf, data.data() + pos, have);
     if (have < n) std::memset(static_cast<char*>(pbuf) + have, 0, n - have);
     pos += have;
     return have == n;

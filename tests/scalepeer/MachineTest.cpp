@@ -1,0 +1,222 @@
+// The machine description, its value block, lifetime and saved-data frame.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "FakeHost.h"
+#include "Windows.h"
+
+namespace {
+
+const char kMajor[] = "2 2 1 2 2 2 1 Major\n";
+
+TEST(TonalinkDescription, FieldsInInterfaceOrder) {
+  const CMachineInfo& i = kMachineInfo;
+  EXPECT_EQ(i.Type, 1);
+  EXPECT_EQ(i.Version, 15);
+  EXPECT_EQ(i.Flags, 0x61);
+  EXPECT_EQ(i.Flags, MIF_MONO_TO_STEREO | MIF_NO_OUTPUT | MIF_CONTROL_MACHINE);
+  EXPECT_EQ(i.minTracks, 0);
+  EXPECT_EQ(i.maxTracks, 0);
+  EXPECT_EQ(i.numGlobalParameters, 6);
+  EXPECT_EQ(i.numTrackParameters, 0);
+  EXPECT_EQ(i.numAttributes, 0);
+  EXPECT_STREQ(i.Name, "Quorix Tonalink");
+  EXPECT_STREQ(i.ShortName, "Tonalink");
+  std::string author = i.Author;
+  EXPECT_EQ(author.back(), ')');
+  EXPECT_NE(author.find(" (Quorix)"), std::string::npos);
+  EXPECT_STREQ(i.Commands, "Assign...\nChoose scale...\nAbout...");
+  EXPECT_EQ(i.pLI, nullptr);
+}
+
+TEST(TonalinkDescription, GlobalParameterRecords) {
+  struct Row {
+    CMPType type;
+    const char* name;
+    const char* description;
+    int min, max, none, def;
+  };
+  const Row rows[] = {
+      {pt_word, "Scale", "Scale", 0, 999, 65535, 0},
+      {pt_byte, "Root", "Root", 0, 11, 255, 0},
+      {pt_byte, "Low octave", "Low octave", 0, 9, 255, 4},
+      {pt_byte, "High octave", "High octave", 0, 9, 255, 5},
+      {pt_word, "Peer Me!", "Peer Me! (aka value)", 0, 32768, 65535, 0},
+      {pt_byte, "Targ Track", "Target Track (FE = all)", 0, 254, 255, 0},
+  };
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(rows[k].name);
+    CMachineParameter const* p = kMachineInfo.Parameters[k];
+    EXPECT_EQ(p->Type, rows[k].type);
+    EXPECT_STREQ(p->Name, rows[k].name);
+    EXPECT_STREQ(p->Description, rows[k].description);
+    EXPECT_EQ(p->MinValue, rows[k].min);
+    EXPECT_EQ(p->MaxValue, rows[k].max);
+    EXPECT_EQ(p->NoValue, rows[k].none);
+    EXPECT_EQ(p->Flags, MPF_STATE);
+    EXPECT_EQ(p->DefValue, rows[k].def);
+  }
+}
+
+TEST(TonalinkGlobalValues, PackedLayout) {
+  EXPECT_EQ(sizeof(GlobalValues), 8u);
+  EXPECT_EQ(offsetof(GlobalValues, scale), 0u);
+  EXPECT_EQ(offsetof(GlobalValues, root), 2u);
+  EXPECT_EQ(offsetof(GlobalValues, lowOctave), 3u);
+  EXPECT_EQ(offsetof(GlobalValues, highOctave), 4u);
+  EXPECT_EQ(offsetof(GlobalValues, value), 5u);
+  EXPECT_EQ(offsetof(GlobalValues, targetTrack), 7u);
+  // The host writes the block byte by byte, little-endian.
+  ScalePeerMachine m;
+  const unsigned char bytes[8] = {0x11, 0x00, 3, 2, 6, 0x00, 0x80, 254};
+  std::memcpy(m.GlobalVals, bytes, 8);
+  const GlobalValues g = m.gval;
+  EXPECT_EQ(int{g.scale}, 17);
+  EXPECT_EQ(int{g.root}, 3);
+  EXPECT_EQ(int{g.lowOctave}, 2);
+  EXPECT_EQ(int{g.highOctave}, 6);
+  EXPECT_EQ(int{g.value}, 32768);
+  EXPECT_EQ(int{g.targetTrack}, 254);
+}
+
+TEST(TonalinkLifetime, ConstructorClearsTheTableAndSetsOnlyTheBlocks) {
+  ScalePeerMachine m;
+  EXPECT_EQ(m.GlobalVals, &m.gval);
+  EXPECT_EQ(m.TrackVals, nullptr);
+  EXPECT_NE(m.AttrVals, nullptr);
+  EXPECT_EQ(m.binding, nullptr);
+  EXPECT_EQ(m.chordChoiceCount(), 0);
+  for (const ScaleEntry& e : m.scales) {
+    for (int s : e.steps) ASSERT_EQ(s, 0);
+    ASSERT_EQ(e.name[0], 0);
+  }
+}
+
+TEST(TonalinkLifetime, NewMachineStartsUnboundLoadsScalesAndGoesStereo) {
+  ProgramDir dir(kMajor);
+  FakeHost host;
+  ScalePeerMachine* m = host.addScaler("Scaler");
+  ASSERT_NE(m->binding, nullptr);
+  EXPECT_FALSE(m->binding->isAssigned());
+  EXPECT_FALSE(m->chordMode);
+  EXPECT_TRUE(m->loading);
+  EXPECT_EQ(m->ownMachine, host.find("Scaler"));
+  EXPECT_STREQ(m->scales[0].name, "Major");
+  EXPECT_TRUE(twTakeMessageBoxes().empty());
+  // The double-click handler leaves the host's own action in force.
+  FakeCallbacks* cb = host.callbacksOf("Scaler");
+  ASSERT_NE(cb->doubleClick, nullptr);
+  EXPECT_EQ(cb->doubleClickMachine, host.find("Scaler"));
+  EXPECT_FALSE((m->*(cb->doubleClick))(nullptr));
+  // The extension object is installed, and work reaches the stereo hook.
+  EXPECT_EQ(cb->ex, m->GetEx());
+  float buf[2 * MAX_BUFFER_LENGTH] = {};
+  EXPECT_FALSE(m->Work(buf, MAX_BUFFER_LENGTH, WM_WRITE));
+  EXPECT_FALSE(m->loading);
+}
+
+TEST(TonalinkLifetime, OnlyTheStereoWorkCallEndsLoading) {
+  ProgramDir dir(kMajor);
+  FakeHost host;
+  ScalePeerMachine* m = host.addScaler("Scaler");
+  float buf[2 * MAX_BUFFER_LENGTH] = {};
+  EXPECT_FALSE(m->MDKWork(buf, 16, WM_WRITE));
+  EXPECT_TRUE(m->loading);
+  EXPECT_FALSE(m->WorkMonoToStereo(buf, buf, 16, WM_WRITE));
+  EXPECT_FALSE(m->loading);
+}
+
+TEST(TonalinkSavedData, NewMachineSavesMarkerEmptyBindingAndChordMode) {
+  ProgramDir dir(kMajor);
+  FakeHost host;
+  ScalePeerMachine* m = host.addScaler("Scaler");
+  EXPECT_EQ(saveOf(*m), (std::vector<std::uint8_t>{10, 1, 0, 0}));
+}
+
+TEST(TonalinkSavedData, FramesThatLoadAsANewMachine) {
+  ProgramDir dir(kMajor);
+  const std::vector<std::vector<std::uint8_t>> frames = {
+      {},                         // empty
+      {11, 1, 0, 0},              // another marker
+      {0},                        // another marker, short
+      {10},                       // marker only
+      {10, 1},                    // binding block cut after its version
+      {10, 1, 255, 'S', 'y'},     // cut inside the name
+      {10, 1, 255, 'S', 0, 1, 0}, // cut inside the index
+      {10, 1, 0},                 // chord-mode byte missing
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(::testing::PrintToString(f));
+    FakeHost host;
+    ScalePeerMachine* m = host.addScaler("Scaler", &f);
+    EXPECT_FALSE(m->binding->isAssigned());
+    EXPECT_FALSE(m->chordMode);
+    EXPECT_STREQ(m->scales[0].name, "Major");
+    EXPECT_EQ(saveOf(*m), (std::vector<std::uint8_t>{10, 1, 0, 0}));
+    EXPECT_TRUE(twTakeMessageBoxes().empty());
+  }
+}
+
+TEST(TonalinkSavedData, MarkerTenReadsBindingAndChordMode) {
+  ProgramDir dir(kMajor);
+  FakeHost host;
+  const std::vector<std::uint8_t> data = {10, 1, 0, 1};
+  ScalePeerMachine* m = host.addScaler("Scaler", &data);
+  EXPECT_FALSE(m->binding->isAssigned());
+  EXPECT_TRUE(m->chordMode);
+  const std::vector<std::uint8_t> bound = {10, 1, 255, 'S', 'y', 'n', 't', 'h', 0,
+                                           0,  0, 0,   0,   2,   0,   0,   0,   0};
+  ScalePeerMachine* b = host.addScaler("Other", &bound);
+  EXPECT_TRUE(b->binding->isPending());
+  EXPECT_STREQ(b->binding->pendingName(), "Synth");
+  EXPECT_EQ(b->binding->boundIndex(), 0);
+  EXPECT_EQ(b->binding->boundKind(), kBindTrack);
+  EXPECT_FALSE(b->chordMode);
+}
+
+TEST(TonalinkSavedData, RejectedBlockStillReadsTheNextByteIntoChordMode) {
+  ProgramDir dir(kMajor);
+  FakeHost host;
+  const std::vector<std::uint8_t> data = {10, 2, 1};
+  ScalePeerMachine* m = host.addScaler("Scaler", &data);
+  EXPECT_FALSE(m->binding->isAssigned());
+  EXPECT_TRUE(m->chordMode);
+  auto boxes = twTakeMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Incompatible data");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].type, MB_OK | MB_SYSTEMMODAL);
+  EXPECT_FALSE(boxes[0].hasOwner);
+}
+
+TEST(TonalinkTick, NoValueFieldsChangeNothing) {
+  ProgramDir dir(kMajor);
+  FakeHost host;
+  ScalePeerMachine* m = host.addScaler("Scaler");
+  FakeHost::tick(*m, GlobalValues{7, 3, 2, 6, kNoValue, 254});
+  EXPECT_EQ(m->currentScale, 7);
+  EXPECT_EQ(m->currentRoot, 3);
+  EXPECT_EQ(m->lowOctave, 2);
+  EXPECT_EQ(m->highOctave, 6);
+  EXPECT_EQ(m->targetTrack, 254);
+  FakeHost::tick(*m, FakeHost::none());
+  EXPECT_EQ(m->currentScale, 7);
+  EXPECT_EQ(m->currentRoot, 3);
+  EXPECT_EQ(m->lowOctave, 2);
+  EXPECT_EQ(m->highOctave, 6);
+  EXPECT_EQ(m->targetTrack, 254);
+  EXPECT_TRUE(host.changes.empty());
+}
+
+TEST(TonalinkTick, LargestValuesAreTaken) {
+  ProgramDir dir(kMajor);
+  FakeHost host;
+  ScalePeerMachine* m = host.addScaler("Scaler");
+  FakeHost::tick(*m, GlobalValues{999, 11, 9, 9, 32768, 254});
+  EXPECT_EQ(m->currentScale, 999);
+  EXPECT_EQ(m->targetTrack, 254);
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Lists the dynamic symbols a library defines; they must be exactly
+# CreateMachine and GetInfo.
+set -euo pipefail
+got=$(nm -D --defined-only "$1" | awk '{print $3}' | sort | tr '\n' ' ')
+if [ "$got" != "CreateMachine GetInfo " ]; then
+  echo "exports of $1: $got" >&2
+  exit 1
+fi

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# run-song.sh HOST SCRIPT SCALES: runs a song script in a fresh folder whose
+# gear/generators/scales.txt is SCALES (a script NAME.tls may bring its own
+# NAME.scales instead, or NAME.noscales for none) and compares standard
+# output and errors with NAME.out. The folder's path prints as @DIR@.
+set -euo pipefail
+host=$1 script=$2 scales=$3
+base=${script%.tls}
+dir=$(mktemp -d /tmp/tonalink-song-XXXXXX)
+trap 'rm -rf "$dir"' EXIT
+mkdir -p "$dir/gear/generators"
+if [ -e "$base.scales" ]; then
+  cp "$base.scales" "$dir/gear/generators/scales.txt"
+elif [ ! -e "$base.noscales" ]; then
+  cp "$scales" "$dir/gear/generators/scales.txt"
+fi
+cd "$dir"
+status=0
+"$host" --program-dir "$dir" "$script" >"$dir/out.txt" 2>&1 || status=$?
+echo "exit $status" >>"$dir/out.txt"
+sed -e "s|$dir|@DIR@|g" -e "s|$(dirname "$script")/||g" "$dir/out.txt" >"$dir/got.txt"
+if ! diff -u "$base.out" "$dir/got.txt"; then
+  echo "output of $script differs from $base.out" >&2
+  exit 1
+fi
