@@ -270,7 +270,7 @@ ScriptCommandRegistration registration{
      "run a menu command; its dialog stays open for the dialog-* commands"},
     {"dialog-show", "", 0, 0, cmdShow, "print the open dialog's controls and contents"},
     {"dialog-select", "CONTROL ITEM", 2, 2, cmdSelect,
-     "pick a list or combo item (text, unique prefix or #N)"},
+     "pick a list or combo item (text, unique prefix or @N)"},
     {"dialog-type", "CONTROL TEXT", 2, 2, cmdType, "type into an edit box"},
     {"dialog-erase", "CONTROL [COUNT]", 1, 2, cmdErase, "backspace in an edit box (all)"},
     {"dialog-press", "CONTROL", 1, 1, cmdPress, "click a button (id or caption)"},

@@ -113,7 +113,7 @@ int findDialogControl(const twmfc::DialogSession& d, const std::string& which) {
 int findDialogItem(const twmfc::DialogSession& d, int control, const std::string& which,
                    std::string& why) {
   int n = d.itemCount(control);
-  if (which.size() > 1 && which[0] == '#') {
+  if (which.size() > 1 && which[0] == '@') {
     char* end = nullptr;
     long k = std::strtol(which.c_str() + 1, &end, 10);
     if (end && *end == 0 && k >= 0 && k < n) return static_cast<int>(k);

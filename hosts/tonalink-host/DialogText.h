@@ -18,7 +18,7 @@ std::string dialogResultName(int result);
 // without the "&" marks ("De-assign"); -1 when there is none.
 int findDialogControl(const twmfc::DialogSession& dialog, const std::string& which);
 
-// A list or combo item by its exact text, by a unique prefix, or by "#N"
+// A list or combo item by its exact text, by a unique prefix, or by "@N"
 // (position from 0); -1 when there is none. Sets `why` on failure.
 int findDialogItem(const twmfc::DialogSession& dialog, int control, const std::string& which,
                    std::string& why);

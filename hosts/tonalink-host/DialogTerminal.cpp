@@ -1,0 +1,585 @@
+// tonalink-host --interactive SONG: a person at a terminal works the song's
+// machines. SONG is a song script (machines, values) run first; then the
+// screen lists the machines, Enter opens a machine's menu (its commands), and
+// a dialog or message box a command opens is drawn as text and answered from
+// the keyboard:
+//   Tab / Shift-Tab  next / previous control
+//   Up, Down, PgUp, PgDn, Home, End  move in a list or combo box
+//   typing, Backspace  edit the focused edit box
+//   Space  press the focused button, open or close a combo box's list
+//   Enter  OK (or the focused button), Esc  Cancel
+// On the main screen: p plays a "Peer Me!" ramp through the chosen machine,
+// t ticks once, q quits. What the host prints (values the targets receive)
+// shows in the log at the bottom.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "DialogDriver.h"
+#include "DialogText.h"
+#include "Host.h"
+#include "ScriptCommands.h"
+#include "Windows.h"
+
+namespace {
+
+using twmfc::ControlType;
+using twmfc::ControlView;
+using twmfc::DialogSession;
+
+// ---- terminal ----
+
+enum Key {
+  kNone = 0,
+  kTab = 1000,
+  kBackTab,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kPageUp,
+  kPageDown,
+  kHome,
+  kEnd,
+  kEnter,
+  kEscape,
+  kBackspace,
+  kEof,
+};
+
+class Terminal {
+ public:
+  Terminal() {
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
+      termios raw = saved_;
+      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+      raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    }
+    write("\x1b[?1049h\x1b[?25l");  // own screen, no cursor
+  }
+  ~Terminal() {
+    write("\x1b[?25h\x1b[?1049l");
+    if (raw_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+
+  void write(const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+      ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void show(const std::vector<std::string>& lines) {
+    std::string frame = "\x1b[H\x1b[2J";
+    for (const std::string& l : lines) frame += l + "\r\n";
+    write(frame);
+  }
+
+  int readKey() {
+    int c = readByte(-1);
+    if (c < 0) return kEof;
+    switch (c) {
+      case '\t': return kTab;
+      case '\r': case '\n': return kEnter;
+      case 127: case 8: return kBackspace;
+      case 27: break;
+      default: return c;
+    }
+    int c2 = readByte(80);
+    if (c2 < 0) return kEscape;
+    if (c2 != '[' && c2 != 'O') return kEscape;
+    int c3 = readByte(80);
+    switch (c3) {
+      case 'A': return kUp;
+      case 'B': return kDown;
+      case 'C': return kRight;
+      case 'D': return kLeft;
+      case 'H': return kHome;
+      case 'F': return kEnd;
+      case 'Z': return kBackTab;
+      default: break;
+    }
+    if (c3 >= '0' && c3 <= '9') {
+      int c4 = readByte(80);
+      while (c4 >= '0' && c4 <= '9') c4 = readByte(80);
+      switch (c3) {
+        case '1': case '7': return kHome;
+        case '4': case '8': return kEnd;
+        case '5': return kPageUp;
+        case '6': return kPageDown;
+        default: return kNone;
+      }
+    }
+    return kNone;
+  }
+
+ private:
+  int readByte(int timeoutMs) {
+    if (timeoutMs >= 0) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, timeoutMs) <= 0) return -1;
+    }
+    unsigned char b = 0;
+    return ::read(STDIN_FILENO, &b, 1) == 1 ? b : -1;
+  }
+
+  termios saved_{};
+  bool raw_ = false;
+};
+
+// Collects what the host prints, line by line, for the log pane.
+class LogBuffer : public std::streambuf {
+ public:
+  std::deque<std::string> lines;
+
+ protected:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    if (c == '\n') {
+      push();
+    } else {
+      current_ += static_cast<char>(c);
+    }
+    return c;
+  }
+
+ private:
+  void push() {
+    lines.push_back(current_);
+    current_.clear();
+    while (lines.size() > 200) lines.pop_front();
+  }
+  std::string current_;
+};
+
+// ---- drawing ----
+
+class Canvas {
+ public:
+  Canvas(int w, int h) : rows_(static_cast<size_t>(h), std::string(static_cast<size_t>(w), ' ')) {}
+  void put(int x, int y, const std::string& s) {
+    if (y < 0 || y >= static_cast<int>(rows_.size())) return;
+    std::string& row = rows_[static_cast<size_t>(y)];
+    for (size_t i = 0; i < s.size(); ++i) {
+      int cx = x + static_cast<int>(i);
+      if (cx >= 0 && cx < static_cast<int>(row.size())) row[static_cast<size_t>(cx)] = s[i];
+    }
+  }
+  void box(int x, int y, int w, int h, char edge) {
+    if (w < 2 || h < 2) return;
+    std::string horizontal = "+" + std::string(static_cast<size_t>(w - 2), edge) + "+";
+    put(x, y, horizontal);
+    put(x, y + h - 1, horizontal);
+    for (int r = 1; r < h - 1; ++r) {
+      put(x, y + r, "|");
+      put(x + w - 1, y + r, "|");
+    }
+  }
+  void clear(int x, int y, int w, int h) {
+    for (int r = 0; r < h; ++r) put(x, y + r, std::string(static_cast<size_t>(std::max(0, w)), ' '));
+  }
+  const std::vector<std::string>& rows() const { return rows_; }
+
+ private:
+  std::vector<std::string> rows_;
+};
+
+std::string fit(const std::string& s, int w) {
+  if (w <= 0) return "";
+  if (static_cast<int>(s.size()) <= w) return s + std::string(static_cast<size_t>(w) - s.size(), ' ');
+  return s.substr(0, static_cast<size_t>(w));
+}
+
+std::string aligned(const std::string& s, int w, int align) {  // 0 left, 1 centre, 2 right
+  if (static_cast<int>(s.size()) >= w) return s.substr(0, static_cast<size_t>(std::max(0, w)));
+  int pad = w - static_cast<int>(s.size());
+  int left = align == 1 ? pad / 2 : align == 2 ? pad : 0;
+  return std::string(static_cast<size_t>(left), ' ') + s +
+         std::string(static_cast<size_t>(pad - left), ' ');
+}
+
+std::vector<std::string> wrap(const std::string& text, int w) {
+  std::vector<std::string> out;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || static_cast<int>(line.size()) >= w) {
+      out.push_back(line);
+      line.clear();
+      if (c == '\n') continue;
+    }
+    line += c;
+  }
+  out.push_back(line);
+  return out;
+}
+
+// Dialog units to character cells: four units across, eight down.
+int col(int x) { return x / 4; }
+int row(int y) { return y / 8; }
+
+class TerminalDialogs final : public twmfc::DialogDriver {
+ public:
+  TerminalDialogs(Terminal& term, LogBuffer& log) : term_(term), log_(log) {}
+
+  void runModal(DialogSession& d) override {
+    std::map<int, int> top;  // first visible item of each list
+    int dropped = -1;        // combo box whose list is open
+    while (!d.ended()) {
+      draw(d, top, dropped);
+      int key = term_.readKey();
+      if (key == kEof) {
+        d.pressEscape();
+        break;
+      }
+      int f = d.focus();
+      ControlView v = f >= 0 ? d.control(f) : ControlView{};
+      bool list = f >= 0 && (v.type == ControlType::ListBox || v.type == ControlType::ComboBox);
+      bool edit = f >= 0 && v.type == ControlType::Edit;
+      bool button = f >= 0 && (v.type == ControlType::PushButton ||
+                               v.type == ControlType::DefaultButton);
+      int count = list ? d.itemCount(f) : 0;
+      int sel = list ? d.selection(f) : -1;
+      int page = list ? std::max(1, row(v.cy) - 2) : 1;
+      auto move = [&](int to) {
+        if (count == 0) return;
+        d.select(f, std::clamp(to, 0, count - 1));
+      };
+      switch (key) {
+        case kTab: dropped = -1; d.nextFocus(false); break;
+        case kBackTab: dropped = -1; d.nextFocus(true); break;
+        case kUp: if (list) move(sel < 0 ? 0 : sel - 1); break;
+        case kDown: if (list) move(sel < 0 ? 0 : sel + 1); break;
+        case kPageUp: if (list) move(sel - page); break;
+        case kPageDown: if (list) move(sel < 0 ? page : sel + page); break;
+        case kHome: if (list) move(0); break;
+        case kEnd: if (list) move(count - 1); break;
+        case kEnter:
+          if (dropped >= 0) dropped = -1;
+          else d.pressEnter();
+          break;
+        case kEscape:
+          if (dropped >= 0) dropped = -1;
+          else d.pressEscape();
+          break;
+        case kBackspace: if (edit) d.backspace(f); break;
+        case ' ':
+          if (button) d.click(f);
+          else if (f >= 0 && v.type == ControlType::ComboBox) dropped = dropped == f ? -1 : f;
+          else if (edit) d.typeText(f, " ");
+          break;
+        default:
+          if (edit && key >= 0x20 && key < 0x7F) {
+            char one[2] = {static_cast<char>(key), 0};
+            d.typeText(f, one);
+          }
+          break;
+      }
+    }
+  }
+
+  // Draws a message box and waits for its answer.
+  int messageBox(const char* text, const char* caption, UINT type) {
+    std::vector<std::string> body = wrap(text ? text : "", 70);
+    int w = 4;
+    for (const std::string& l : body) w = std::max(w, static_cast<int>(l.size()) + 4);
+    std::string cap = caption ? caption : "";
+    const char* icon = twIconName(type);
+    if (*icon) cap += std::string(" (") + icon + ")";
+    w = std::max(w, static_cast<int>(cap.size()) + 6);
+    bool yesNo = (type & 0xF) == MB_YESNO;
+    std::string buttons = yesNo ? "[ Yes ]  [ No ]" : "[ OK ]";
+    int h = static_cast<int>(body.size()) + 5;
+    Canvas c(w, h);
+    c.box(0, 0, w, h, '-');
+    c.put(2, 0, " " + cap + " ");
+    for (size_t i = 0; i < body.size(); ++i) c.put(2, 1 + static_cast<int>(i), body[i]);
+    c.put(0, h - 3, "|" + std::string(static_cast<size_t>(w - 2), ' ') + "|");
+    c.put((w - static_cast<int>(buttons.size())) / 2, h - 2, buttons);
+    for (;;) {
+      std::vector<std::string> screen = c.rows();
+      screen.push_back(yesNo ? "y Yes   n No" : "Enter OK");
+      term_.show(screen);
+      int key = term_.readKey();
+      if (key == kEof) return yesNo ? IDNO : IDOK;
+      if (!yesNo && (key == kEnter || key == kEscape || key == ' ')) return IDOK;
+      if (yesNo && (key == 'y' || key == 'Y')) return IDYES;
+      if (yesNo && (key == 'n' || key == 'N' || key == kEscape)) return IDNO;
+    }
+  }
+
+ private:
+  void draw(const DialogSession& d, std::map<int, int>& top, int dropped) {
+    int w = col(d.width()) + 2, h = row(d.height()) + 2;
+    Canvas c(w, h);
+    c.box(0, 0, w, h, '-');
+    c.put(2, 0, " " + std::string(d.caption()) + " ");
+    c.put(w - 5, 0, " x ");
+    int focus = d.focus();
+    for (int i = 0; i < d.controlCount(); ++i) drawControl(c, d, i, i == focus, top);
+    if (dropped >= 0) drawDropped(c, d, dropped);
+    std::vector<std::string> screen = c.rows();
+    screen.push_back("Tab next control   arrows move in lists   Space press / open list   "
+                     "Enter OK   Esc Cancel");
+    term_.show(screen);
+  }
+
+  void drawControl(Canvas& c, const DialogSession& d, int i, bool focused,
+                   std::map<int, int>& top) {
+    ControlView v = d.control(i);
+    int x = 1 + col(v.x), y = 1 + row(v.y), cw = std::max(1, col(v.cx)),
+        ch = std::max(1, row(v.cy));
+    std::string text = v.text ? v.text : "";
+    switch (v.type) {
+      case ControlType::PushButton:
+      case ControlType::DefaultButton: {
+        std::string label = v.type == ControlType::DefaultButton ? "<" + text + ">" : text;
+        std::string s = "[" + aligned(label, cw - 2, 1) + "]";
+        if (focused) {
+          s.front() = '>';
+          s.back() = '<';
+        }
+        c.put(x, y + (ch - 1) / 2, s);
+        break;
+      }
+      case ControlType::Label: {
+        int align = (v.style & 3) == 1 ? 1 : (v.style & 3) == 2 ? 2 : 0;
+        std::string s = aligned(text, cw, align);
+        if (v.style & 0x1000) s = "[" + aligned(text, cw - 2, align) + "]";  // sunken
+        c.put(x, y + (ch - 1) / 2, s);
+        break;
+      }
+      case ControlType::Edit:
+        if (v.multiLine) {
+          c.box(x, y, cw, ch, focused ? '=' : '-');
+          std::vector<std::string> lines = wrap(text, cw - 2);
+          for (int r = 0; r < ch - 2 && r < static_cast<int>(lines.size()); ++r)
+            c.put(x + 1, y + 1 + r, fit(lines[static_cast<size_t>(r)], cw - 2));
+        } else {
+          std::string shown = text + (focused ? "_" : "");
+          int room = cw - 2;
+          if (static_cast<int>(shown.size()) > room)
+            shown = shown.substr(shown.size() - static_cast<size_t>(room));
+          c.put(x, y + (ch - 1) / 2, (focused ? ">" : "[") + fit(shown, room) + "]");
+        }
+        break;
+      case ControlType::ComboBox: {
+        std::string s = (focused ? ">" : "[") + fit(text, cw - 4) + " v]";
+        c.put(x, y, s);
+        break;
+      }
+      case ControlType::ListBox: {
+        c.box(x, y, cw, ch, focused ? '=' : '-');
+        int rows = ch - 2, n = d.itemCount(i), sel = d.selection(i);
+        int& first = top[i];
+        if (sel >= 0 && sel < first) first = sel;
+        if (sel >= first + rows) first = sel - rows + 1;
+        first = std::clamp(first, 0, std::max(0, n - rows));
+        for (int r = 0; r < rows && first + r < n; ++r) {
+          int k = first + r;
+          c.put(x + 1, y + 1 + r, fit(std::string(k == sel ? "* " : "  ") + d.itemText(i, k), cw - 2));
+        }
+        if (first > 0) c.put(x + cw - 1, y + 1, "^");
+        if (first + rows < n) c.put(x + cw - 1, y + ch - 2, "v");
+        break;
+      }
+    }
+  }
+
+  void drawDropped(Canvas& c, const DialogSession& d, int i) {
+    ControlView v = d.control(i);
+    int x = 1 + col(v.x), y = 2 + row(v.y), cw = std::max(4, col(v.cx));
+    int n = d.itemCount(i), sel = d.selection(i);
+    int rows = std::min(std::max(1, n), std::max(1, row(v.cy) - 1));
+    int first = std::clamp(sel - rows + 1, 0, std::max(0, n - rows));
+    c.clear(x, y, cw, rows + 2);
+    c.box(x, y, cw, rows + 2, '-');
+    for (int r = 0; r < rows && first + r < n; ++r) {
+      int k = first + r;
+      c.put(x + 1, y + 1 + r, fit(std::string(k == sel ? "* " : "  ") + d.itemText(i, k), cw - 2));
+    }
+  }
+
+  Terminal& term_;
+  LogBuffer& log_;
+};
+
+int terminalBox(void* context, const char* text, const char* caption, UINT type) {
+  return static_cast<TerminalDialogs*>(context)->messageBox(text, caption, type);
+}
+
+// ---- main screen ----
+
+std::vector<std::string> commandsOf(CMachine* m) {
+  std::vector<std::string> out;
+  const char* c = m->info ? m->info->Commands : nullptr;
+  if (!c) return out;
+  std::string s = c, item;
+  for (char ch : s) {
+    if (ch == '\n') {
+      out.push_back(item);
+      item.clear();
+    } else {
+      item += ch;
+    }
+  }
+  if (!item.empty()) out.push_back(item);
+  return out;
+}
+
+class Session {
+ public:
+  Session(Host& host, Terminal& term, LogBuffer& log, std::string song)
+      : host_(host), term_(term), log_(log), song_(std::move(song)) {}
+
+  int run() {
+    for (;;) {
+      const std::vector<CMachine*>& ms = host_.machines();
+      if (!ms.empty()) chosen_ = std::clamp(chosen_, 0, static_cast<int>(ms.size()) - 1);
+      drawMain();
+      int key = term_.readKey();
+      switch (key) {
+        case kEof: case 'q': case 'Q': return 0;
+        case kUp: --chosen_; break;
+        case kDown: ++chosen_; break;
+        case kEnter:
+          if (!ms.empty()) menu(ms[static_cast<size_t>(chosen_)]);
+          break;
+        case 't': host_.tick(); break;
+        case 'p':
+          if (!ms.empty()) play(ms[static_cast<size_t>(chosen_)]);
+          break;
+        default: break;
+      }
+    }
+  }
+
+ private:
+  void drawMain(const std::vector<std::string>* popup = nullptr, int popupSel = -1) {
+    std::vector<std::string> s;
+    s.push_back("Tonalink host - song " + song_ + "   (ticks: " + std::to_string(host_.tickCount()) +
+                ")");
+    s.push_back("");
+    s.push_back("Machines:");
+    const std::vector<CMachine*>& ms = host_.machines();
+    for (size_t i = 0; i < ms.size(); ++i) {
+      CMachine* m = ms[i];
+      std::string line = (static_cast<int>(i) == chosen_ ? " > " : "   ") + fit(m->name, 16) + " " +
+                         (m->info && m->info->Name ? m->info->Name : m->type.c_str());
+      s.push_back(line);
+      if (popup && static_cast<int>(i) == chosen_) {
+        s.push_back("     +------------------------+");
+        for (size_t k = 0; k < popup->size(); ++k)
+          s.push_back(std::string("     |") + (static_cast<int>(k) == popupSel ? " > " : "   ") +
+                      fit((*popup)[k], 21) + "|");
+        if (popup->empty()) s.push_back("     |   (no commands)        |");
+        s.push_back("     +------------------------+");
+      }
+    }
+    if (ms.empty()) s.push_back("   (the song has no machines)");
+    s.push_back("");
+    s.push_back(popup ? "Up/Down choose a command   Enter run it   Esc close the menu"
+                      : "Up/Down choose a machine   Enter its menu   p play a value ramp   "
+                        "t tick   q quit");
+    s.push_back("---- host output ----");
+    size_t from = log_.lines.size() > 12 ? log_.lines.size() - 12 : 0;
+    for (size_t i = from; i < log_.lines.size(); ++i) s.push_back(log_.lines[i]);
+    term_.show(s);
+  }
+
+  void menu(CMachine* m) {
+    std::vector<std::string> items = commandsOf(m);
+    int sel = 0;
+    for (;;) {
+      drawMain(&items, sel);
+      int key = term_.readKey();
+      if (key == kEof || key == kEscape) return;
+      if (key == kUp && sel > 0) --sel;
+      if (key == kDown && sel + 1 < static_cast<int>(items.size())) ++sel;
+      if (key == kEnter) {
+        if (items.empty()) return;
+        host_.out() << "command " << m->name << " " << sel << " (" << items[static_cast<size_t>(sel)]
+                    << ")\n";
+        m->iface->Command(sel);
+        return;
+      }
+    }
+  }
+
+  // A rising "Peer Me!" value, one tick each, on machines that have it.
+  void play(CMachine* m) {
+    int param = -1;
+    for (int i = 0; m->info && i < m->info->numGlobalParameters; ++i)
+      if (std::string(m->info->Parameters[i]->Name) == "Peer Me!") param = i;
+    if (param < 0) {
+      host_.out() << m->name << " has no \"Peer Me!\" parameter\n";
+      return;
+    }
+    host_.out() << "play " << m->name << ": Peer Me! 0 to 32768\n";
+    for (int v = 0; v <= 32768; v += 4096) {
+      std::string error;
+      if (!host_.setGlobal(m, param, v, error)) {
+        host_.out() << error << "\n";
+        return;
+      }
+      host_.tick();
+    }
+  }
+
+  Host& host_;
+  Terminal& term_;
+  LogBuffer& log_;
+  std::string song_;
+  int chosen_ = 0;
+};
+
+int runInteractive(Host& host, const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::cerr << "usage: tonalink-host --interactive SONG\n";
+    return 2;
+  }
+  std::ifstream in(args[0]);
+  if (!in) {
+    std::cerr << "cannot read " << args[0] << "\n";
+    return 1;
+  }
+  LogBuffer log;
+  std::streambuf* saved = std::cout.rdbuf(&log);
+  int rc = runScript(host, in, args[0]);
+  if (rc != 0) {
+    std::cout.rdbuf(saved);
+    for (const std::string& l : log.lines) std::cout << l << "\n";
+    return rc;
+  }
+  {
+    Terminal term;
+    TerminalDialogs dialogs(term, log);
+    twmfc::DialogDriver* previous = twmfc::twSetDialogDriver(&dialogs);
+    twSetMessageBoxSink(terminalBox, &dialogs);
+    Session session(host, term, log, args[0]);
+    rc = session.run();
+    twSetMessageBoxSink(nullptr, nullptr);
+    twmfc::twSetDialogDriver(previous);
+  }
+  std::cout.flush();
+  std::cout.rdbuf(saved);
+  return rc;
+}
+
+HostModeRegistration mode{{"--interactive", "SONG", runInteractive}};
+
+}  // namespace
