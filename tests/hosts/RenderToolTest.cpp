@@ -158,6 +158,7 @@ TEST_F(RenderTool, ProgramsParametersAndFormatsReachTheOutput) {
       {{}, 1.0f},                                  // program 0, Gain 0.5
       {{"--program", "Half"}, 0.5f},
       {{"--program", "half"}, 0.5f},
+      {{"--program-name", "Quarter"}, 0.25f},
       {{"--program", "2"}, 0.25f},
       {{"--param", "Gain=0.75"}, 1.5f},
       {{"--param", "0=0.75", "--format", "float"}, 1.5f},
