@@ -234,7 +234,7 @@ int row(int y) { return y / 8; }
 
 class TerminalDialogs final : public twmfc::DialogDriver {
  public:
-  TerminalDialogs(Terminal& term, LogBuffer& log) : term_(term), log_(log) {}
+  explicit TerminalDialogs(Terminal& term) : term_(term) {}
 
   void runModal(DialogSession& d) override {
     std::map<int, int> top;  // first visible item of each list
@@ -358,9 +358,17 @@ class TerminalDialogs final : public twmfc::DialogDriver {
       }
       case ControlType::Label: {
         int align = (v.style & 3) == 1 ? 1 : (v.style & 3) == 2 ? 2 : 0;
-        std::string s = aligned(text, cw, align);
-        if (v.style & 0x1000) s = "[" + aligned(text, cw - 2, align) + "]";  // sunken
-        c.put(x, y + (ch - 1) / 2, s);
+        int ty = y + (ch - 1) / 2;
+        if (v.style & 0x1000) {  // sunken
+          c.put(x, ty, "[" + aligned(text, cw - 2, align) + "]");
+        } else if (static_cast<int>(text.size()) > cw) {
+          // Cells are wider than the dialog font's letters: a label that
+          // does not fit runs out of its box on the side away from its
+          // alignment.
+          c.put(align == 2 ? x + cw - static_cast<int>(text.size()) : x, ty, text);
+        } else {
+          c.put(x, ty, aligned(text, cw, align));
+        }
         break;
       }
       case ControlType::Edit:
@@ -415,7 +423,6 @@ class TerminalDialogs final : public twmfc::DialogDriver {
   }
 
   Terminal& term_;
-  LogBuffer& log_;
 };
 
 int terminalBox(void* context, const char* text, const char* caption, UINT type) {
@@ -567,7 +574,7 @@ int runInteractive(Host& host, const std::vector<std::string>& args) {
   }
   {
     Terminal term;
-    TerminalDialogs dialogs(term, log);
+    TerminalDialogs dialogs(term);
     twmfc::DialogDriver* previous = twmfc::twSetDialogDriver(&dialogs);
     twSetMessageBoxSink(terminalBox, &dialogs);
     Session session(host, term, log, args[0]);

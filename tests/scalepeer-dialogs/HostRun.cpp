@@ -1,0 +1,81 @@
+#include "HostRun.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : s.substr(a);
+}
+
+std::string shellQuoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::vector<std::string> HostRun::lines() const {
+  std::vector<std::string> out;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(trimmed(line));
+  return out;
+}
+
+HostRun runHost(const std::string& script, const std::string& scalesFile) {
+  char pattern[] = "/tmp/tonalink-dialogs-XXXXXX";
+  HostRun run;
+  if (!mkdtemp(pattern)) return run;
+  fs::path dir = pattern;
+  fs::create_directories(dir / "gear" / "generators");
+  fs::copy_file(scalesFile, dir / "gear" / "generators" / "scales.txt");
+  {
+    std::ofstream s(dir / "song.tls");
+    s << script;
+  }
+  std::string cmd = "cd " + shellQuoted(dir) + " && " + shellQuoted(TONALINK_HOST) +
+                    " --program-dir " + shellQuoted(dir) + " song.tls > out.txt 2>&1";
+  int rc = std::system(cmd.c_str());
+  run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  std::ifstream in(dir / "out.txt");
+  std::ostringstream o;
+  o << in.rdbuf();
+  run.output = o.str();
+  fs::remove_all(dir);
+  return run;
+}
+
+bool linesInOrder(const HostRun& run, const std::vector<std::string>& expected,
+                  std::string& missing) {
+  std::vector<std::string> got = run.lines();
+  size_t at = 0;
+  for (const std::string& want : expected) {
+    while (at < got.size() && got[at] != want) ++at;
+    if (at == got.size()) {
+      missing = want;
+      return false;
+    }
+    ++at;
+  }
+  return true;
+}
+
+bool hasLine(const HostRun& run, const std::string& line) {
+  for (const std::string& l : run.lines())
+    if (l == line) return true;
+  return false;
+}
