@@ -23,7 +23,8 @@ twr::BankPreset bankOf(const twr::PluginHost& host) {
 }  // namespace
 
 TEST(PresetIo, RefusedFilesLeaveEveryProgramAsItWas) {
-  const std::string dir = twtest::scratchDir();
+  const twtest::ScratchDir scratch;
+  const std::string& dir = scratch.path;
   twr::PluginHost host;
   std::string error;
   ASSERT_TRUE(host.load(TW_MOCK_PLUGIN, 44100, 64, error)) << error;
@@ -62,7 +63,6 @@ TEST(PresetIo, RefusedFilesLeaveEveryProgramAsItWas) {
   EXPECT_EQ(host.program(), 0);
   ASSERT_TRUE(twr::loadBankFile(host, dir + "/good.fxb", error)) << error;
   EXPECT_EQ(host.program(), 2);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(PluginHost, AnswersTheCallsAPlugInMakesWhileLoading) {

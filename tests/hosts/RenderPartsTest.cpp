@@ -16,7 +16,8 @@
 using twr::SampleFormat;
 
 TEST(WavWriter, EachFormatReadsBackWithItsResolutionAndIntegerFormatsClip) {
-  const std::string dir = twtest::scratchDir();
+  const twtest::ScratchDir scratch;
+  const std::string& dir = scratch.path;
   const float samples[] = {0.0f, 0.5f, -0.25f, 1.0f, 1.5f, -3.0f, 0.125f, -1.0f};  // 4 stereo frames
   const struct {
     SampleFormat format;
@@ -53,7 +54,6 @@ TEST(WavWriter, EachFormatReadsBackWithItsResolutionAndIntegerFormatsClip) {
       EXPECT_NEAR(back[i], want, c.step) << sampleFormatName(c.format) << " sample " << i;
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(WavWriter, UnwritablePathIsAnError) {

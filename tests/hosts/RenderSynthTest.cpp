@@ -51,8 +51,8 @@ TEST(RenderSynth, ProgramsByNameAndParametersByName) {
 }
 
 TEST(RenderSynth, BankFilesLoadBackBitIdenticalInBothForms) {
-  char name[] = "/tmp/tw-synth-presets-XXXXXX";
-  const std::string dir = mkdtemp(name);
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   for (const bool chunks : {false, true}) {
     std::vector<std::string> save{"--program", "4", "--param", "Cutoff A=0.125", "--save-fxb",
                                   dir + "/a.fxb", "--save-fxp", dir + "/a.fxp"};
@@ -77,16 +77,14 @@ TEST(RenderSynth, BankFilesLoadBackBitIdenticalInBothForms) {
     EXPECT_NE(moved.out.find("9      \"inner vibration\"        current"), std::string::npos)
         << moved.out;
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(RenderSynth, RendersTheDemoPhraseWithFiniteSamples) {
-  char name[] = "/tmp/tw-synth-render-XXXXXX";
-  const std::string dir = mkdtemp(name);
+  const ScratchDir scratch;
+  const std::string& dir = scratch.path;
   const ToolResult r = runTool(TW_RENDER_TOOL, {"--plugin", TW_SYNTH_PLUGIN, TW_DEMO_PHRASE, "-o",
                                                 dir + "/demo.wav", "--program", "chimar",
                                                 "--block", "256", "--format", "24"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("2 channels, 44100 Hz, 24-bit"), std::string::npos) << r.out;
-  std::filesystem::remove_all(dir);
 }

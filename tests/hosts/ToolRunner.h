@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,5 +70,12 @@ inline std::string scratchDir() {
   char name[] = "/tmp/tw-render-test-XXXXXX";
   return mkdtemp(name);
 }
+
+// A scratch directory removed when the test leaves its scope, passed or not.
+struct ScratchDir {
+  std::string path = scratchDir();
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
 
 }  // namespace twtest
