@@ -100,7 +100,8 @@ TEST_F(RenderTool, CommandLineAnswers) {
       {{"--info"}, 4, "returned no effect", {{"TW_MOCK_FAIL", "1"}}},
       {{song, "-o", path("no/such/dir/out.wav")}, 5, "cannot write"},
       {{"--save-fxp", path("no/such/dir/x.fxp")}, 5, "cannot write"},
-      {{"--editor-png", path("editor.png")}, 1, "editor snapshot not available"},
+      // The mock has no editor: the picture fails, with the file named.
+      {{"--editor-png", path("editor.png")}, 1, "editor.png: "},
   };
   for (const auto& c : cases) {
     std::string line;
