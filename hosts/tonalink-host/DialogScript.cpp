@@ -235,6 +235,7 @@ bool press(std::string& error, const std::string& which) {
   return act(error, [&](twmfc::DialogSession& s, std::string& why) {
     int c = 0;
     if (!controlArg(s, which, c, why)) return false;
+    s.setFocus(c);  // a click focuses the button, as a mouse click does
     if (!s.click(c)) {
       why = "control " + which + " cannot be pressed";
       return false;
