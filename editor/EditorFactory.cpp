@@ -2,20 +2,16 @@
 
 #include <new>
 
-#include "../platform/vst2/AEffEditor.h"
-#include "../platform/vst2/AudioEffectX.h"
+#include "StringSynthEditor.h"
 
-namespace {
-// Stands in until the real editor lands: opens no window, so the plug-in
-// does not announce an editor to hosts.
-class NullEditor final : public AEffEditor {
- public:
-  explicit NullEditor(AudioEffectX* effect) : AEffEditor(effect) {}
-  bool open(void*) override { return false; }
-  bool hasView() const override { return false; }
-};
-}  // namespace
-
+// Null when the editor cannot be made; the plug-in then applies its
+// out-of-memory rule.
 AEffEditor* createStringSynthEditor(AudioEffectX* effect) {
-  return new (std::nothrow) NullEditor(effect);
+  if (!effect) return nullptr;
+  auto* editor = new (std::nothrow) StringSynthEditor(effect);
+  if (editor && !editor->getBackground()) {
+    delete editor;
+    return nullptr;
+  }
+  return editor;
 }

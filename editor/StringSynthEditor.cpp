@@ -1,0 +1,184 @@
+#include "StringSynthEditor.h"
+
+#include <memory>
+#include <new>
+
+#include "EditorResources.h"
+#include "Palette.h"
+#include "SynthEngine.h"
+
+StringSynthEditor::StringSynthEditor(AudioEffectX* effect) : AEffGUIEditor(effect) {
+  installEditorResources();
+  background = new (std::nothrow) CBitmap(kBackgroundBitmap);
+  rect.top = 0;
+  rect.left = 0;
+  rect.bottom = int16_t(background ? background->getHeight() : 0);
+  rect.right = int16_t(background ? background->getWidth() : 0);
+  for (auto*& p : paramViews) p = nullptr;
+  for (int i = 0; i < kNumUnits; ++i) paramViews[i] = &records[i];
+}
+
+StringSynthEditor::~StringSynthEditor() {
+  if (frame) close();
+  if (background) background->forget();
+}
+
+bool StringSynthEditor::open(void* parentWindow) {
+  if (frame) close();  // a second open builds everything anew
+  AEffGUIEditor::open(parentWindow);
+  // A view that cannot be made leaves the editor closed.
+  try {
+    build(parentWindow);
+  } catch (const std::bad_alloc&) {
+    if (knobBackground) knobBackground->forget();
+    if (knobHandle) knobHandle->forget();
+    knobBackground = knobHandle = nullptr;
+    close();
+    return false;
+  }
+  viewsOpen.store(true, std::memory_order_release);
+  return true;
+}
+
+void StringSynthEditor::build(void* parentWindow) {
+  const long w = background ? background->getWidth() : 0;
+  const long h = background ? background->getHeight() : 0;
+  frame = new CFrame(CRect(0, 0, w, h), parentWindow, this);
+  frame->setBackground(background);
+
+  knobBackground = new CBitmap(kKnobFaceBitmap);
+  knobHandle = new CBitmap(kKnobHandleBitmap);
+  for (auto& p : pending) p.store(false, std::memory_order_relaxed);
+  anyPending.store(false, std::memory_order_relaxed);
+
+  for (int g = 0; g < kNumGroups; ++g) {
+    // Filled first, then handed to the frame.
+    std::unique_ptr<GroupPanel> owned(new GroupPanel(kGroupRows[g].rect, frame, kGrey128,
+                                                     kSkyBlue, kGrey192, kCornerRadius,
+                                                     kGroupRows[g].title, kDeepBlue));
+    GroupPanel* panel = owned.get();
+    for (const UnitRow& row : kUnitRows) {
+      if (row.group != g) continue;
+      ParamViews& record = *paramViews[row.param];
+      record = ParamViews();
+      switch (row.kind) {
+        case UnitKind::Knob: addKnobUnit(panel, row, record); break;
+        case UnitKind::Fader: addFaderUnit(panel, row, record); break;
+        case UnitKind::Selector: addSelectorUnit(panel, row, record); break;
+      }
+    }
+    frame->addView(owned.release());
+    groups[g] = panel;
+  }
+
+  // The knobs hold their own references now.
+  knobBackground->forget();
+  knobHandle->forget();
+  knobBackground = knobHandle = nullptr;
+}
+
+CaptionLabel* StringSynthEditor::makeCaption(const CRect& r, const char* text) {
+  auto* caption = new CaptionLabel(r, text);
+  caption->setFont(kNormalFontSmall);
+  caption->setFontColor(kGold);
+  caption->setBackColor(kDeepBlue);
+  return caption;
+}
+
+ValueDisplay* StringSynthEditor::makeDisplay(const CRect& r, int index) {
+  auto* display = new ValueDisplay(r);
+  display->setFont(kNormalFontSmall);
+  display->setFontColor(kGold);
+  display->setBackColor(kDeepBlue);
+  effect->getParameterDisplay(index, display->getTextBuffer());
+  display->setDirty();
+  return display;
+}
+
+void StringSynthEditor::addKnobUnit(GroupPanel* panel, const UnitRow& row, ParamViews& record) {
+  const long kw = knobBackground ? knobBackground->getWidth() : 0;
+  const long kh = knobBackground ? knobBackground->getHeight() : 0;
+  const UnitRects r = unitRects(row, kw, kh);
+  record.caption = makeCaption(r.caption, row.caption);
+  auto* knob = new CKnob(r.control, this, row.param, knobBackground, knobHandle, CPoint(0, 0));
+  knob->setValue(effect->getParameter(row.param));
+  knob->setInsetValue(kKnobHandleInset);
+  record.control = knob;
+  record.display = makeDisplay(r.display, row.param);
+  panel->addView(record.caption);
+  panel->addView(record.control);
+  panel->addView(record.display);
+}
+
+void StringSynthEditor::addFaderUnit(GroupPanel* panel, const UnitRow& row, ParamViews& record) {
+  const UnitRects r = unitRects(row, 0, 0);
+  record.caption = makeCaption(r.caption, row.caption);
+  auto* fader = new BarFader(r.control, this, row.param, kDeepBlue, kGold, BarFader::kCentreBar);
+  fader->setValue(effect->getParameter(row.param));
+  record.control = fader;
+  record.display = makeDisplay(r.display, row.param);
+  panel->addView(record.caption);
+  panel->addView(record.control);
+  panel->addView(record.display);
+}
+
+void StringSynthEditor::addSelectorUnit(GroupPanel* panel, const UnitRow& row,
+                                        ParamViews& record) {
+  const SelectorRow* s = selectorRow(row.param);
+  const UnitRects r = unitRects(row, 0, 0);
+  record.caption = makeCaption(r.caption, row.caption);
+  auto* selector = new SegmentSelector(r.control, this, row.param, s->texts[0], s->texts[0],
+                                       kDeepBlue, kGold, kDeepBlue, kSkyBlue, kSegmentsVertical);
+  selector->setFont(kNormalFontSmall);
+  for (int k = 1; k < s->segments; ++k) selector->addEntry(s->texts[k], s->texts[k]);
+  selector->setValue(effect->getParameter(row.param));
+  record.control = selector;
+  panel->addView(record.caption);
+  panel->addView(record.control);
+}
+
+void StringSynthEditor::close() {
+  viewsOpen.store(false, std::memory_order_release);
+  CFrame* old = frame;
+  frame = nullptr;  // setParameter leaves the records alone from here on
+  for (auto*& g : groups) g = nullptr;
+  delete old;
+  AEffGUIEditor::close();
+}
+
+void StringSynthEditor::refresh(int index) {
+  ParamViews& record = *paramViews[index];
+  if (record.control) record.control->setValue(effect->getParameter(index));
+  if (record.display) {
+    effect->getParameterDisplay(index, record.display->getTextBuffer());
+    record.display->setDirty();
+  }
+}
+
+void StringSynthEditor::setParameter(int32_t index, float) {
+  if (!viewsOpen.load(std::memory_order_acquire)) return;
+  if (index < 0 || index >= kNumUnits) return;
+  if (onWindowThread()) {
+    refresh(index);
+  } else {
+    pending[index].store(true, std::memory_order_release);
+    anyPending.store(true, std::memory_order_release);
+  }
+  postUpdate();
+}
+
+void StringSynthEditor::idleWork() {
+  if (!frame || !anyPending.exchange(false, std::memory_order_acquire)) return;
+  for (int i = 0; i < kNumUnits; ++i)
+    if (pending[i].exchange(false, std::memory_order_acquire)) refresh(i);
+}
+
+void StringSynthEditor::valueChanged(CDrawContext* context, CControl* control) {
+  if (!control) return;
+  const long tag = control->getTag();
+  if (tag < 0 || tag >= kNumUnits) return;
+  // Comes back through setParameter, which refreshes the control and its
+  // display, and tells the host.
+  effectX->setParameterAutomated(int32_t(tag), control->getValue());
+  if (context) control->update(context);
+}

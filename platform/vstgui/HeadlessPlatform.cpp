@@ -1,4 +1,0 @@
-// Builds without a window system: every frame is headless.
-#include "FramePlatform.h"
-
-CFramePlatform* createFramePlatform(CFrame*, void*) { return nullptr; }
