@@ -25,7 +25,6 @@ class AdsrEnvelope final {
   enum : int { kAttack = 0, kDecay = 1, kSustain = 2, kRelease = 3, kIdle = 4 };
 
   explicit AdsrEnvelope(int sampleRate);
-  virtual ~AdsrEnvelope() = default;
   AdsrEnvelope(const AdsrEnvelope&) = delete;
   AdsrEnvelope& operator=(const AdsrEnvelope&) = delete;
 
@@ -74,6 +73,8 @@ class AdsrEnvelope final {
   virtual void setSustain(float value);
   virtual EnvelopeTimes getTimes() const;
   virtual int getState() const { return state; }
+  // Declared after the operations so that they keep vtable slots 0..6.
+  virtual ~AdsrEnvelope() = default;
 
   // Plain state, readable by tests and the voice.
   float sampleRate;

@@ -16,7 +16,6 @@ class PeakFollower final {
   static constexpr float kFloor = 1e-13f;
 
   PeakFollower() = default;
-  virtual ~PeakFollower() = default;
 
   virtual void setAttack(float c) { attackCoef = c; }
   virtual void setRelease(float c) { releaseCoef = c; }
@@ -33,6 +32,8 @@ class PeakFollower final {
 
   virtual float level() const { return value; }
   virtual void reset() { value = 0.0f; }
+  // Declared after the operations so that they keep vtable slots 0..4.
+  virtual ~PeakFollower() = default;
 
   // Plain state.
   float value = 0.0f;  // the followed level

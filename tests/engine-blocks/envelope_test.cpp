@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "AdsrEnvelope.h"
+#include "vtable_slot.h"
 
 namespace {
 
@@ -157,6 +158,20 @@ TEST(BlocksEnvelope, SustainChangeDuringAttackContinuesUpward) {
   run(env, 2);
   EXPECT_EQ(env.getState(), 2);
   EXPECT_EQ(static_cast<float>(env.level), 0.3f);
+}
+
+// The operations are virtual in a fixed order: tick, trigger, release,
+// setTimes, setSustain, getTimes, getState take slots 0..6, the destructor
+// comes after them.
+TEST(BlocksEnvelope, OperationsKeepTheirVtableSlots) {
+  if (!kVtableSlotsKnown) GTEST_SKIP() << "vtable layout not known on this ABI";
+  EXPECT_EQ(vtableSlot(&AdsrEnvelope::tick), 0);
+  EXPECT_EQ(vtableSlot(&AdsrEnvelope::trigger), 1);
+  EXPECT_EQ(vtableSlot(&AdsrEnvelope::release), 2);
+  EXPECT_EQ(vtableSlot(&AdsrEnvelope::setTimes), 3);
+  EXPECT_EQ(vtableSlot(&AdsrEnvelope::setSustain), 4);
+  EXPECT_EQ(vtableSlot(&AdsrEnvelope::getTimes), 5);
+  EXPECT_EQ(vtableSlot(&AdsrEnvelope::getState), 6);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "PeakFollower.h"
 #include "RandomSource.h"
 #include "TableLfo.h"
+#include "vtable_slot.h"
 
 namespace {
 
@@ -41,6 +42,17 @@ TEST(BlocksFollower, AttackAndReleaseCoefficients) {
   EXPECT_EQ(f.tick(1.0f), (l - 1.0f) * 0.909f + 1.0f);
   const float m = f.level();
   EXPECT_EQ(f.tick(0.01f), m * 0.909f);
+}
+
+// setAttack, setRelease, tick, level, reset take vtable slots 0..4, the
+// destructor comes after them.
+TEST(BlocksFollower, OperationsKeepTheirVtableSlots) {
+  if (!kVtableSlotsKnown) GTEST_SKIP() << "vtable layout not known on this ABI";
+  EXPECT_EQ(vtableSlot(&PeakFollower::setAttack), 0);
+  EXPECT_EQ(vtableSlot(&PeakFollower::setRelease), 1);
+  EXPECT_EQ(vtableSlot(&PeakFollower::tick), 2);
+  EXPECT_EQ(vtableSlot(&PeakFollower::level), 3);
+  EXPECT_EQ(vtableSlot(&PeakFollower::reset), 4);
 }
 
 TEST(BlocksNoiseTable, DrawsFromTheThreadAndWraps) {
