@@ -195,3 +195,120 @@ TEST(EngineVoiceFuzz, RandomPlayingStaysFiniteNormalAndEnds) {
     }
   }
 }
+
+#ifdef TW_PLUGIN_PATH
+// The factory programs through the plug-in module as a host drives it:
+// random MIDI through processEvents (notes on all channels, bends, the
+// mapped controllers, controller 126, velocity-0 releases), random block
+// sizes, three rates. Every sample must stay finite and never subnormal.
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "vst2abi.h"
+
+namespace {
+
+intptr_t fuzzHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+struct MidiBlock {
+  std::vector<VstMidiEvent> midi;
+  std::vector<unsigned char> storage;
+  VstEvents* build() {
+    storage.assign(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*), 0);
+    auto* list = reinterpret_cast<VstEvents*>(storage.data());
+    list->numEvents = static_cast<int32_t>(midi.size());
+    VstEvent** slots = list->events;  // really numEvents entries
+    for (size_t i = 0; i < midi.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    return list;
+  }
+  void add(int status, int d1, int d2, int delta, int detune = 0) {
+    VstMidiEvent m;
+    std::memset(&m, 0, sizeof m);
+    m.type = kVstMidiType;
+    m.byteSize = sizeof m;
+    m.deltaFrames = delta;
+    m.midiData[0] = static_cast<char>(status);
+    m.midiData[1] = static_cast<char>(d1);
+    m.midiData[2] = static_cast<char>(d2);
+    m.detune = static_cast<char>(detune);
+    midi.push_back(m);
+  }
+};
+
+void playProgram(AEffect* fx, int program, float rate, uint32_t seed) {
+  Run r(seed);
+  fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
+  fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, rate);
+  fx->dispatcher(fx, effSetProgram, 0, program, nullptr, 0.0f);
+  fx->dispatcher(fx, effMainsChanged, 0, 1, nullptr, 0.0f);
+  std::vector<float> inL(4096, 0.0f), inR(4096, 0.0f), outL(4096), outR(4096);
+  float* ins[2] = {inL.data(), inR.data()};
+  float* outs[2] = {outL.data(), outR.data()};
+  std::vector<int> held;
+  float peak = 0.0f;
+  int64_t clock = 0;
+  while (clock < static_cast<int64_t>(rate * 0.6f)) {
+    const int n = r.blockSize();
+    MidiBlock block;
+    const int events = r.uniformInt(0, 5);
+    for (int k = 0; k < events; ++k) {
+      const int what = r.uniformInt(0, 99);
+      const int channel = r.uniformInt(0, 15);
+      if (what < 50) {
+        const int note = r.uniformInt(28, 100);
+        block.add(0x90 | channel, note, r.uniformInt(1, 127), r.uniformInt(0, n - 1),
+                  r.uniformInt(-64, 63));
+        held.push_back(note);
+      } else if (what < 70 && !held.empty()) {
+        const int i = r.uniformInt(0, static_cast<int>(held.size()) - 1);
+        block.add(r.chance(0.5) ? 0x80 | channel : 0x90 | channel, held[i], 0, 0);
+        held.erase(held.begin() + i);
+      } else if (what < 85) {
+        block.add(0xE0 | channel, r.uniformInt(0, 127), r.uniformInt(0, 127), 0);
+      } else if (what < 97) {
+        static const int kControllers[] = {1, 105, 106, 107, 7, 64};
+        block.add(0xB0 | channel, kControllers[r.uniformInt(0, 5)], r.uniformInt(0, 127), 0);
+      } else {
+        block.add(0xB0 | channel, 126, 0, 0);
+      }
+    }
+    fx->dispatcher(fx, effProcessEvents, 0, 0, block.build(), 0.0f);
+    if (r.chance(0.3)) {
+      std::fill(outL.begin(), outL.begin() + n, 0.0f);
+      std::fill(outR.begin(), outR.begin() + n, 0.0f);
+      fx->process(fx, ins, outs, n);
+    } else {
+      fx->processReplacing(fx, ins, outs, n);
+    }
+    checkBlock(outL, outR, n, clock, peak);
+    if (::testing::Test::HasFatalFailure()) return;
+    clock += n;
+  }
+  EXPECT_GT(peak, 1e-3f);
+}
+
+}  // namespace
+
+TEST(EngineVoiceFuzz, FactoryProgramsThroughThePluginStayFiniteAndNormal) {
+  void* lib = dlopen(TW_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(lib, "main"));
+  ASSERT_NE(entry, nullptr);
+  AEffect* fx = entry(fuzzHost);
+  ASSERT_NE(fx, nullptr);
+  fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
+  const float rates[] = {44100.0f, 48000.0f, 96000.0f};
+  for (int program = 0; program < 8 && !HasFatalFailure(); ++program) {
+    for (int k = 0; k < 3 && !HasFatalFailure(); ++k) {
+      SCOPED_TRACE(testing::Message() << "program " << program << " rate " << rates[k]);
+      playProgram(fx, program, rates[k], 1000u * static_cast<uint32_t>(program) + static_cast<uint32_t>(k));
+    }
+  }
+  fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
+  // The module stays loaded for the life of the process, as most hosts
+  // keep it; unloading is checked by the plug-in's own tests.
+}
+#endif  // TW_PLUGIN_PATH

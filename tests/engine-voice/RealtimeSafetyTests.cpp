@@ -314,7 +314,8 @@ TEST(EngineVoiceRealtime, PluginEventsAndAudioNeverAllocateLocksOrBlock) {
 
   fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
   fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-  dlclose(lib);
+  // The module stays loaded for the life of the process, as most hosts
+  // keep it; unloading is checked by the plug-in's own tests.
 #ifdef TW_SANITIZED
   GTEST_SKIP() << "allocation counting needs the unsanitized build";
 #else
