@@ -12,6 +12,7 @@
 // t ticks once, q quits. What the host prints (values the targets receive)
 // shows in the log at the bottom.
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -88,6 +89,12 @@ class Terminal {
     std::string frame = "\x1b[H\x1b[2J";
     for (const std::string& l : lines) frame += l + "\r\n";
     write(frame);
+  }
+
+  int rows() const {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+    return 24;
   }
 
   int readKey() {
@@ -503,7 +510,9 @@ class Session {
                       : "Up/Down choose a machine   Enter its menu   p play a value ramp   "
                         "t tick   q quit");
     s.push_back("---- host output ----");
-    size_t from = log_.lines.size() > 12 ? log_.lines.size() - 12 : 0;
+    // The log fills the rest of the terminal.
+    size_t room = static_cast<size_t>(std::max(4, term_.rows() - static_cast<int>(s.size()) - 1));
+    size_t from = log_.lines.size() > room ? log_.lines.size() - room : 0;
     for (size_t i = from; i < log_.lines.size(); ++i) s.push_back(log_.lines[i]);
     term_.show(s);
   }
