@@ -4,12 +4,24 @@
 
 #include "ScalePeerMachine.h"
 
+namespace {
+// bands * count * value / 32768, truncated. For the parameters' ranges the
+// product stays below 2^31; values a host writes outside them are computed
+// in 64 bits rather than overflowing.
+int bandIndex(int bands, int count, int value) {
+  long long idx = static_cast<long long>(bands) * count * value / 32768;
+  if (idx > 1000000000LL) idx = 1000000000LL;
+  if (idx < -1000000000LL) idx = -1000000000LL;
+  return static_cast<int>(idx);
+}
+}  // namespace
+
 int ScalePeerMachine::mapValueToNote(int value) const {
   if (currentScale < 0 || currentScale >= kNumScaleSlots) return -1;
   const ScaleEntry& e = scales[currentScale];
   int n = degreeCount(e);
   if (n == 0) return -1;
-  int idx = (highOctave - lowOctave + 1) * n * value / 32768;
+  int idx = bandIndex(highOctave - lowOctave + 1, n, value);
   // A negative band (high octave below low) never comes from Tick; the
   // degree is still kept in range so no step outside the slot is read.
   int octave = lowOctave + idx / n;
@@ -40,7 +52,7 @@ ChordChoice const* ScalePeerMachine::lookupChord(int value, int& octave) const {
   ChordChoiceList const* list = chordChoices.load(std::memory_order_acquire);
   int size = list != nullptr ? list->count : 0;
   if (size == 0) return nullptr;
-  int idx = (highOctave - lowOctave + 1) * size * value / 32768;
+  int idx = bandIndex(highOctave - lowOctave + 1, size, value);
   octave = lowOctave + idx / size;
   int k = idx % size;
   if (k < 0) {

@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "ScaleFile.h"
+#include "TargetReport.h"
 #include "Windows.h"
 
 namespace {
@@ -76,23 +77,95 @@ bool ScalePeerMachine::MDKWorkStereo(float*, int, int const) {
 
 // Host's processing thread.
 void ScalePeerMachine::Tick() {
-  if (gval.scale != kNoScale) currentScale = gval.scale;
-  if (gval.root != kNoRoot) currentRoot = gval.root;
+  retiredByUi.freeAll();
+  bool changed = false;
+  if (gval.scale != kNoScale) {
+    currentScale = gval.scale;
+    changed = true;
+  }
+  if (gval.root != kNoRoot) {
+    currentRoot = gval.root;
+    changed = true;
+  }
   if (gval.lowOctave != kNoOctave) lowOctave = gval.lowOctave;
   if (gval.highOctave != kNoOctave) highOctave = gval.highOctave;
+  if (changed && chordMode) replaceChordChoices(buildChordChoices(), Caller::Tick);
   if (gval.targetTrack != kNoTrack) targetTrack = gval.targetTrack;
+  if (loading || binding == nullptr) return;
+  binding->resolve();
+  if (highOctave < lowOctave || !binding->isResolved()) return;
+  if (gval.value == kNoValue) return;
+  if (chordMode) {
+    sendChord(gval.value);
+  } else {
+    sendScaleNote(gval.value);
+  }
+}
+
+// Between tick boundaries (a value edited live) the value goes straight
+// into the target; at a boundary through the host.
+void ScalePeerMachine::send(int track, int value) {
+  if (pMasterInfo != nullptr && pMasterInfo->PosInTick != 0) {
+    binding->writeDirect(track, value);
+  } else {
+    binding->sendChange(track, value);
+  }
+}
+
+void ScalePeerMachine::sendScaleNote(int value) {
+  int note = mapValueToNote(value);
+  CMachineInfo const* info = binding->targetInfo();
+  if (info == nullptr) return;
+  if (targetTrack == kAllTracks) {
+    for (int t = 0; t < info->maxTracks; ++t) send(t, note);
+  } else if (targetTrack < info->maxTracks) {
+    send(targetTrack, note);
+  }
+}
+
+// The chord machine takes root note and chord type in its track parameters
+// 0 and 1, written directly, then ticks.
+void ScalePeerMachine::sendChord(int value) {
+  CMachineInfo const* info = binding->targetInfo();
+  CMachineInterface* target = binding->targetInterface();
+  if (info == nullptr || target == nullptr) return;
+  int octave = 0;
+  ChordChoice const* found = lookupChord(value, octave);
+  if (found == nullptr) return;
+  const ChordChoice choice = *found;
+  binding->resetTargetValues();
+  int note = octave * 16 + choice.root + 1;
+  if (targetTrack == kAllTracks) {
+    for (int t = 0; t < info->maxTracks; ++t) {
+      binding->writeTrackValue(t, 0, note);
+      binding->writeTrackValue(t, 1, choice.chordType);
+    }
+  } else if (targetTrack < info->maxTracks) {
+    binding->writeTrackValue(targetTrack, 0, note);
+    binding->writeTrackValue(targetTrack, 1, choice.chordType);
+  }
+  target->Tick();
+  pCB->ControlChange(binding->target(), 2, targetTrack, 1, choice.chordType);
 }
 
 // User-interface thread.
-void ScalePeerMachine::Command(int const i) { runMachineCommand(*this, i); }
+void ScalePeerMachine::Command(int const i) {
+  retiredByTick.freeAll();
+  runMachineCommand(*this, i);
+}
 
 namespace {
 char describeText[kScaleNameSize + 32];
 const char* const kRootNames[12] = {"C", "C#", "D", "D#", "E", "F",
                                     "F#", "G", "G#", "A", "A#", "B"};
+const char* const kNoteNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                    "F#", "G-", "G#", "A-", "A#", "B-"};
+constexpr char kEmptyBand[] = "Empty band";
 }  // namespace
 
+// User-interface thread; the text lives until the next call.
 char const* ScalePeerMachine::DescribeValue(int const param, int const value) {
+  retiredByTick.freeAll();
   switch (param) {
     case 0:
       std::snprintf(describeText, sizeof describeText, "%i:%s", value,
@@ -101,15 +174,35 @@ char const* ScalePeerMachine::DescribeValue(int const param, int const value) {
     case 1:
       return value >= 0 && value < 12 ? kRootNames[value] : "WTF?";
     case 4: {
+      if (highOctave < lowOctave) return kEmptyBand;
+      if (chordMode) {
+        int octave = 0;
+        ChordChoice const* c = lookupChord(value, octave);
+        if (c == nullptr) return "No chords!";
+        std::snprintf(describeText, sizeof describeText, "%s%i%s", kNoteNames[c->root % 12],
+                      octave, kChordTypes[c->chordType % kNumChordTypes].name);
+        return describeText;
+      }
       int note = mapValueToNote(value);
       if (note < 0) return nullptr;
-      static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                            "F#", "G-", "G#", "A-", "A#", "B-"};
       int semitone = (note & 15) - 1;
       std::snprintf(describeText, sizeof describeText, "%i: %s%i", value,
-                    semitone >= 0 && semitone < 12 ? names[semitone] : "??", note >> 4);
+                    semitone >= 0 && semitone < 12 ? kNoteNames[semitone] : "??", note >> 4);
       return describeText;
     }
+    case 5: {
+      if (value == kAllTracks) return "All";
+      CMachineInfo const* info =
+          binding != nullptr && binding->isResolved() ? binding->targetInfo() : nullptr;
+      if (info != nullptr && value >= info->maxTracks) return "No";
+      std::snprintf(describeText, sizeof describeText, "%i", value);
+      return describeText;
+    }
+    case kPeerQueryGreeting:
+      return kPeerGreeting;
+    case kPeerQueryReport:
+      return binding != nullptr ? reinterpret_cast<char const*>(binding->report(targetTrack))
+                                : nullptr;
     default:
       return nullptr;
   }

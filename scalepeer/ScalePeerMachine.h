@@ -18,6 +18,31 @@ inline constexpr unsigned char kSaveMarker = 10;
 
 extern CMachineInfo const kMachineInfo;
 
+class ScalePeerMachine;
+
+// What the assignment dialog does, for hosts that script the machine
+// (user-interface thread).
+class ScalePeerAutomation : public CMachineAutomation {
+public:
+  explicit ScalePeerAutomation(ScalePeerMachine& machine) : machine(machine) {}
+  bool Assign(char const* machineName, char const* entryText) override;
+  void Deassign() override;
+  char const* DescribeAssignment() override;
+  int ListParameters(char const* machineName, int flags, CMachineDataOutput* out) override;
+
+private:
+  ScalePeerMachine& machine;
+};
+
+class ScalePeerEx : public CMDKMachineInterfaceEx {
+public:
+  explicit ScalePeerEx(ScalePeerMachine& machine) : automation(machine) {}
+  CMachineAutomation* GetAutomation() override { return &automation; }
+
+private:
+  ScalePeerAutomation automation;
+};
+
 class ScalePeerMachine : public CMDKMachineInterface {
 public:
   ScalePeerMachine();
@@ -63,7 +88,7 @@ public:
 
   CMICallbacks* callbacks() const { return pCB; }
 
-  CMDKMachineInterfaceEx ex;
+  ScalePeerEx ex{*this};
   GlobalValues gval;
   TargetBinding* binding = nullptr;
   int currentScale = 0;

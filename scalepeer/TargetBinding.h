@@ -39,7 +39,7 @@ public:
 
   // User-interface thread (dialogs, host script).
   void assign(char const* machineName, char const* entryText);
-  void clear() { assigned = false; }
+  void clear();
   char const* describeAssignment() const;
   char const* describeParameter() const;
   int fillMachineList(HWND dialog, int control, char const* leaveOut) const;

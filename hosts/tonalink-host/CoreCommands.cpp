@@ -197,8 +197,7 @@ bool cmdRamp(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
     return false;
   }
   for (long v = from; v <= to; v += step) {
-    ctx.host.out() << "tick " << ctx.host.tickCount() + 1 << ": " << m->name << "."
-                   << m->info->Parameters[index]->Name << " = " << v << "\n";
+    ctx.host.out() << m->name << "." << m->info->Parameters[index]->Name << " = " << v << "\n";
     if (!ctx.host.setGlobal(m, index, static_cast<int>(v), error)) return false;
     ctx.host.tick(true);
   }

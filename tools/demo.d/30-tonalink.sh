@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tonalink demo songs: each song script in hosts/tonalink-host/demo/ runs in
 # tonalink-host (scale library from the host program's folder), its output
-# printed and kept under out/demo/tonalink/.
+# printed and kept under out/demo/tonalink/. A song that plays twice (between
+# "--- play" and "--- end" lines) must print the same both times.
 set -euo pipefail
 host=$TW_BUILD/hosts/tonalink-host/tonalink-host
 out=$TW_ROOT/out/demo/tonalink
@@ -11,4 +12,17 @@ for song in "$TW_ROOT"/hosts/tonalink-host/demo/*.tls; do
   name=$(basename "$song" .tls)
   echo "-- $name"
   "$host" "$song" | tee "$out/$name.txt"
+  plays=$(grep -c '^--- play' "$out/$name.txt" || true)
+  if [ "$plays" -ge 2 ]; then
+    awk '/^--- play/{n++; next} /^--- end/{next} n==1{print > "play1.txt"} n==2{print > "play2.txt"}' \
+      "$out/$name.txt"
+    if cmp -s play1.txt play2.txt; then
+      echo "-- $name: the reloaded song played the same ($(wc -l <play1.txt) lines)"
+    else
+      echo "-- $name: the reloaded song played differently" >&2
+      diff play1.txt play2.txt >&2 || true
+      exit 1
+    fi
+    rm -f play1.txt play2.txt
+  fi
 done
