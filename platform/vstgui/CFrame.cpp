@@ -23,12 +23,27 @@ void CFrame::draw(CDrawContext* context) {
   setDirty(false);
 }
 
+namespace {
+// The back buffer may be in use by a gesture with its origin shifted to a
+// container; frame-level drawing always starts from the frame's origin.
+struct FrameOrigin {
+  CDrawContext* context;
+  CPoint saved;
+  explicit FrameOrigin(CDrawContext* c) : context(c), saved(c->getOffset()) {
+    context->setOffset(CPoint(0, 0));
+  }
+  ~FrameOrigin() { context->setOffset(saved); }
+};
+}  // namespace
+
 void CFrame::drawAll() {
+  FrameOrigin origin(backBuffer);
   draw(backBuffer);
   invalidate(CRect(0, 0, size.width(), size.height()));
 }
 
 void CFrame::idle() {
+  FrameOrigin origin(backBuffer);
   if (CView::isDirty()) {
     drawAll();
   } else {
@@ -45,6 +60,7 @@ void CFrame::idle() {
 void CFrame::redrawRect(const CRect& area) {
   CRect local = area.intersection(CRect(0, 0, size.width(), size.height()));
   if (local.isEmpty()) return;
+  FrameOrigin origin(backBuffer);
   backBuffer->setClipRect(local);
   drawBackground(backBuffer, local);
   for (CView* child : children)

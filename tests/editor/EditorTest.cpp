@@ -236,6 +236,15 @@ TEST_F(EditorFixture, KnobDragReachesTheHostAsAutomation) {
   EXPECT_EQ(callsOf(audioMasterBeginEdit)[0].index, kVolume);
   // The display follows through the effect.
   EXPECT_EQ(std::string(editor->views(kVolume).display->getTextBuffer()), display(kVolume));
+  // What the gesture and the idle passes inside it drew is exactly a full
+  // redraw of the editor: nothing drawn at a shifted origin.
+  editor->idle();
+  long stride = 0;
+  const uint32_t* p = frame->getBackBuffer()->pixels(stride);
+  std::vector<uint32_t> during(p, p + stride * 311);
+  frame->drawAll();
+  p = frame->getBackBuffer()->pixels(stride);
+  EXPECT_TRUE(std::equal(during.begin(), during.end(), p));
 }
 
 TEST_F(EditorFixture, SelectorClickAndCtrlClickAndArrowKeys) {
