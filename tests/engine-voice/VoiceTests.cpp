@@ -1,8 +1,10 @@
 // The voice on its own: note start, queue, stop and the end-of-note rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "EngineSettings.h"
 #include "StringLine.h"
@@ -261,4 +263,130 @@ TEST(EngineVoiceEnd, QuietChokingVoiceFreesButItsNoteStillStarts) {
   v.renderSample(0.0f, 0.0f);
   EXPECT_EQ(v.state, VoicePlaying);
   EXPECT_EQ(v.note, 60);
+}
+
+namespace {
+
+// One sample without a body, worked out step by step from the
+// voice's state before it: saturation, loop low-pass, levels, the smoothed
+// A-to-B copy, the B-to-A signal, the soft limiter, the DC blockers, the
+// line inputs and the output blend.
+struct HandSample {
+  float lineAIn, lineBIn, out;
+  bool clamped;  // a leakage signal was held at +-0.5
+};
+
+HandSample byHand(const StringVoice& v, const SynthEngine& e, float inA, float inB, float ld,
+                  float lc) {
+  const float ad = v.antiDenormal;
+  const float a = v.lineA.lastOutput() + inA;
+  const float b = v.lineB.lastOutput() + inB;
+  const float s1 = e.saturation1, s2 = e.saturation2;
+  const float a1 = s1 * a - (s1 * a) * (a * a) + a;
+  const float b1 = s2 * b - (s2 * b) * (b * b) + b;
+  const float t = (v.loopStateA - a1) * e.loopPole1 + a1;
+  const float u = (v.loopStateB - b1) * e.loopPole2 + b1;
+  const float k = e.fCurrentParams[kLeakageCutoff];
+  const float leak = (1.0f - k) * (v.leakState - t) + t + ad;
+  float d = leak * e.leakage1;
+  float c = u * e.leakage2;
+  if (ld > 0.6f && lc > 0.6f) {
+    const float ed = (ld - 0.6f) * 20.0f, ec = (lc - 0.6f) * 20.0f;
+    d = d / (1.0f + ed + ed * ed * 0.5f + ed * ed * ed * 0.16666667f);
+    c = c / (1.0f + ec + ec * ec * 0.5f + ec * ec * ec * 0.16666667f);
+  } else if (ld > 0.6f) {
+    d = d * std::exp((0.0f - (ld - 0.6f)) * 20.0f);
+  } else if (lc > 0.6f) {
+    c = c * std::exp((0.0f - (lc - 0.6f)) * 20.0f);
+  }
+  const float dcBA = (v.dcStateBA - c) * 0.97f + c;
+  const float dcAB = (v.dcStateAB - d) * 0.97f + d;
+  c = c - dcBA;
+  d = d - dcAB;
+  const float sign = e.fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
+  HandSample h;
+  h.clamped = std::fabs(c) > 0.5f || std::fabs(d) > 0.5f;
+  if (e.fCurrentParams[kFilterTopology] >= 0.6666667f) {
+    h.lineAIn = v.gainA * t + c + ad;
+    h.lineBIn = sign * v.gainB * u + d + ad;
+  } else {  // leakage position: clamped, and B to A is subtracted
+    c = std::min(0.5f, std::max(-0.5f, c));
+    d = std::min(0.5f, std::max(-0.5f, d));
+    h.lineAIn = v.gainA * t - c + ad;
+    h.lineBIn = sign * v.gainB * u + ad + d;
+  }
+  h.out = (a1 + (b1 - a1) * e.mixB) * v.velocityGain;  // times the envelope, below
+  return h;
+}
+
+struct FlowCase {
+  const char* name;
+  float polarity;
+  float ld, lc;  // forced leakage follower levels, 0: follow freely
+  float topology;
+  float leakage2;
+  float inB;
+};
+
+}  // namespace
+
+TEST(EngineVoiceRender, OneSampleFollowsTheSignalFlow) {
+  const FlowCase cases[] = {
+      {"positive_polarity_no_limit", 1.0f, 0.0f, 0.0f, 1.0f, 0.6f, -0.02f},
+      {"polarity_half_is_negative", 0.5f, 0.0f, 0.0f, 1.0f, 0.6f, -0.02f},
+      {"both_limited_at_0.7", 1.0f, 0.7f, 0.7f, 1.0f, 0.6f, -0.02f},
+      {"only_a_to_b_limited", 1.0f, 0.7f, 0.1f, 0.6666667f, 0.6f, -0.02f},
+      {"only_b_to_a_limited", 0.0f, 0.1f, 0.7f, 1.0f, 0.6f, -0.02f},
+      {"leakage_position_subtracts", 1.0f, 0.0f, 0.0f, 0.5f, 0.6f, -0.02f},
+      {"leakage_position_clamps", 1.0f, 0.0f, 0.55f, 0.2f, 1.0f, 1.5f},
+  };
+  for (const FlowCase& fc : cases) {
+    SCOPED_TRACE(fc.name);
+    SynthEngine e;
+    setParam(e, kSaturation1, 0.3f);
+    setParam(e, kSaturation2, 0.2f);
+    setParam(e, kCutoff1, 0.5f);
+    setParam(e, kCutoff2, 0.7f);
+    setParam(e, kGain1, 0.97f);
+    setParam(e, kGain2, 0.95f);
+    setParam(e, kLeakage1, 0.5f);
+    setParam(e, kLeakage2, fc.leakage2);
+    setParam(e, kQuantization, 0.5f);  // quantizer and noise off
+    setParam(e, kLeakageCutoff, 0.1f);
+    setParam(e, kFilterTopology, fc.topology);
+    setParam(e, kMix, 0.3f);
+    setParam(e, kPolarity2, fc.polarity);
+    setParam(e, kLFO1Amp, 0.0f);
+    StringVoice& v = *e.voices[0];
+    startNow(v, 60, 100);
+    for (int i = 0; i < 300; ++i) v.renderSample(0.0f, 0.0f);
+    ASSERT_EQ(v.ampEnv.getState(), AdsrEnvelope::kSustain);
+
+    if (fc.ld > 0.0f) {  // frozen: attack and release coefficients of 1 hold the level
+      v.leakFollowerAB.value = fc.ld;
+      v.leakFollowerAB.attackCoef = 1.0f;
+      v.leakFollowerAB.releaseCoef = 1.0f;
+    }
+    if (fc.lc > 0.0f) {
+      v.leakFollowerBA.value = fc.lc;
+      v.leakFollowerBA.attackCoef = 1.0f;
+      v.leakFollowerBA.releaseCoef = 1.0f;
+    }
+    const float inA = 0.01f, inB = fc.inB;
+    const HandSample h = byHand(v, e, inA, inB, fc.ld, fc.lc);
+    const int wa = v.lineA.writePos, wb = v.lineB.writePos;
+    const float out = v.renderSample(inA, inB);
+    // Followers left free stay below the threshold in this sound, as the
+    // hand computation assumes.
+    if (fc.ld == 0.0f) {
+      ASSERT_LT(v.leakFollowerAB.value, 0.6f);
+    }
+    if (fc.lc == 0.0f) {
+      ASSERT_LT(v.leakFollowerBA.value, 0.6f);
+    }
+    EXPECT_EQ(v.lineA.buffer[wa], h.lineAIn);
+    EXPECT_EQ(v.lineB.buffer[wb], h.lineBIn);
+    EXPECT_EQ(out, h.out * v.ampEnv.level);
+    EXPECT_EQ(h.clamped, std::string(fc.name) == "leakage_position_clamps");
+  }
 }
