@@ -390,3 +390,33 @@ TEST(EngineVoiceRender, OneSampleFollowsTheSignalFlow) {
     EXPECT_EQ(h.clamped, std::string(fc.name) == "leakage_position_clamps");
   }
 }
+
+TEST(EngineVoiceRender, QuantizedLeakageIsHeldBetweenEveryFourthSampleInNormalQuality) {
+  for (bool high : {false, true}) {
+    for (float q : {0.3f, 0.0f, 0.9f}) {  // quantizer, level copy, noise
+      SCOPED_TRACE(testing::Message() << (high ? "high" : "normal") << " q " << q);
+      SynthEngine e;
+      setParam(e, kLeakage1, 0.5f);
+      setParam(e, kQuantization, q);
+      setParam(e, kQuality, high ? 1.0f : 0.0f);
+      StringVoice& v = *e.voices[0];
+      startNow(v, 57, 110);
+      int changes = 0, changesOffGrid = 0;
+      for (int i = 0; i < 2000; ++i) {
+        const int count = v.sampleCount;  // the sample's count before it renders
+        const float before = v.heldLeak;
+        v.renderSample(0.0f, 0.0f);
+        if (v.heldLeak != before) {
+          ++changes;
+          if (count % 4 != 0) ++changesOffGrid;
+        }
+      }
+      EXPECT_GT(changes, 100);
+      if (high) {
+        EXPECT_GT(changesOffGrid, 100);
+      } else {
+        EXPECT_EQ(changesOffGrid, 0);
+      }
+    }
+  }
+}
