@@ -1,4 +1,5 @@
-// Script commands that work a machine's dialogs as a person would:
+// Script commands that work a machine's dialogs as a person would (a script
+// must close each dialog it opens):
 //   dialog NAME assign|scale|about|N   run a menu command; its dialog stays
 //                                      open for the commands below
 //   dialog-show                        print the open dialog's controls
@@ -13,7 +14,13 @@
 // it is done, so the dialog's code and the script never run at the same
 // time. Other script commands (tick, set, ...) may come while it is open,
 // as the host's processing goes on behind a real modal dialog.
+#include <dlfcn.h>
+
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -43,6 +50,10 @@ class ScriptedDialogs final : public twmfc::DialogDriver {
       session_ = nullptr;
     }
     out_ = &host.out();
+    // A script may stop while the dialog is open, its thread waiting inside
+    // the machine library: keep the library mapped until the process ends.
+    if (void* lib = dlopen(host.options().modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+      dlclose(lib);
     CMachineInterface* iface = machine->iface;
     ui_ = std::thread([this, iface, command] {
       {
@@ -136,10 +147,25 @@ class ScriptedDialogs final : public twmfc::DialogDriver {
   twmfc::DialogDriver* previous_ = nullptr;
 };
 
-// Never destroyed: a script that stops with a dialog open leaves its thread
-// waiting, and the process ends around it.
+ScriptedDialogs& dialogs();
+
+// A script that stops with a dialog open (at its end or at an error) leaves
+// the dialog's thread waiting inside a machine the host has deleted by now:
+// the process ends there, with an error, before anything else runs.
+void endWithDialogOpen() {
+  if (!dialogs().isOpen()) return;
+  std::cout.flush();
+  std::fprintf(stderr, "error: the script ended with a dialog open\n");
+  std::fflush(nullptr);
+  _exit(1);
+}
+
+// Never destroyed (see above).
 ScriptedDialogs& dialogs() {
-  static ScriptedDialogs* d = new ScriptedDialogs;
+  static ScriptedDialogs* d = [] {
+    std::atexit(endWithDialogOpen);
+    return new ScriptedDialogs;
+  }();
   return *d;
 }
 

@@ -31,35 +31,37 @@ void runSessions(const std::vector<Session>& sessions) {
 TEST(ChooseScaleSessions, ListSearchAndSelection) {
   runSessions({
       {"opening lists the filled, named slots with the current scale selected",
-       "dialog Scaler scale\ndialog-show\n",
+       "dialog Scaler scale\ndialog-show\ndialog-cancel\n",
        {"dialog 3000 open: \"Quorix Tonalink - Choose Scale\"",
         "3001 list box, 18 items", "* 0: Major", "1: Dorian", "2: Phrygian", "4: Lydian",
         "8: Harmonic minor", "10: Melodic MINOR", "19: Hungarian minor",
         "3002 edit \"\"", "3003 edit, multi-line, read-only \"\""},
        {"3: Empty slot", "9: "}},
       {"the search narrows the list as it is typed, any case, keeping the selection",
-       "dialog Scaler scale\ndialog-type 3002 m\ndialog-show\ndialog-type 3002 aj\ndialog-show\n",
+       "dialog Scaler scale\ndialog-type 3002 m\ndialog-show\ndialog-type 3002 aj\ndialog-show\n"
+       "dialog-cancel\n",
        {"3001 list box, 12 items", "5: Mixolydian", "16: Diminished", "> 3002 edit \"m\"", "3001 list box, 4 items", "* 0: Major",
         "11: Harmonic major", "12: Major pentatonic", "18: Double harmonic MAJ",
         "> 3002 edit \"maj\""},
        {}},
       {"a search that hides the selection, then shows it again: scale 0 comes back",
        "dialog Scaler scale\ndialog-select 3001 \"2: Phrygian\"\ndialog-type 3002 minor\n"
-       "dialog-show\ndialog-erase 3002\ndialog-show\n",
+       "dialog-show\ndialog-erase 3002\ndialog-show\ndialog-cancel\n",
        {"3001 list box, 5 items", "6: Natural minor", "10: Melodic MINOR", "13: Minor pentatonic",
         "3001 list box, 18 items", "* 0: Major"},
        {"* 2: Phrygian"}},
       {"changing the search keeps a still-listed selection",
        "dialog Scaler scale\ndialog-select 3001 \"13: Minor pentatonic\"\n"
-       "dialog-type 3002 penta\ndialog-show\n",
+       "dialog-type 3002 penta\ndialog-show\ndialog-cancel\n",
        {"3001 list box, 2 items", "12: Major pentatonic", "* 13: Minor pentatonic"},
        {}},
       {"selecting an entry shows it in full in the description",
-       "dialog Scaler scale\ndialog-select 3001 \"17: Phrygian dominant\"\ndialog-show\n",
+       "dialog Scaler scale\ndialog-select 3001 \"17: Phrygian dominant\"\ndialog-show\n"
+       "dialog-cancel\n",
        {"* 17: Phrygian dominant", "3003 edit, multi-line, read-only \"17: Phrygian dominant\""},
        {}},
       {"the current scale's own entry is selected, also after an empty slot",
-       "set Scaler Scale 5\ntick\ndialog Scaler scale\ndialog-show\n",
+       "set Scaler Scale 5\ntick\ndialog Scaler scale\ndialog-show\ndialog-cancel\n",
        {"3001 list box, 18 items", "* 5: Mixolydian"},
        {"* 6: Natural minor"}},
       {"a current scale that is not listed selects nothing",
@@ -85,7 +87,7 @@ TEST(ChooseScaleSessions, OkSendsTheScaleThroughTheHostAndCancelSendsNothing) {
       {"Cancel and Escape change nothing",
        "dialog Scaler scale\ndialog-select 3001 \"4: Lydian\"\ndialog-cancel\n"
        "dialog Scaler scale\ndialog-select 3001 \"4: Lydian\"\ndialog-key escape\n"
-       "tick\ndialog Scaler scale\ndialog-show\n",
+       "tick\ndialog Scaler scale\ndialog-show\ndialog-cancel\n",
        {"dialog closed: Cancel", "dialog closed: Cancel", "* 0: Major"},
        {"Scaler control change: Scaler group 1 track 0 param 0 value 4"}},
       {"OK with nothing listed closes without a change",
@@ -130,6 +132,7 @@ TEST(DialogScript, MistakesGetALineNumberedError) {
       {"dialog Scaler scale\ndialog-key space\n",
        "song.tls:4: error: unknown key space (enter, escape, tab, backtab)"},
       {"dialog Nobody scale\n", "song.tls:3: error: no machine named Nobody"},
+      {"dialog Scaler scale\ndialog-show\n", "error: the script ended with a dialog open"},
   };
   for (const Case& c : cases) {
     HostRun run = runHost(std::string(kSong) + c.script, DIALOG_SCALES);
