@@ -26,10 +26,15 @@ StringSynthEditor::~StringSynthEditor() {
 bool StringSynthEditor::open(void* parentWindow) {
   if (frame) close();  // a second open builds everything anew
   AEffGUIEditor::open(parentWindow);
-  // A view that cannot be made leaves the editor closed.
+  // A view that cannot be made, or a host window given in which no child
+  // window can be made, leaves the editor closed.
+  bool built = true;
   try {
     build(parentWindow);
   } catch (const std::bad_alloc&) {
+    built = false;
+  }
+  if (!built || !frame || (parentWindow && !frame->getPlatform())) {
     if (knobBackground) knobBackground->forget();
     if (knobHandle) knobHandle->forget();
     knobBackground = knobHandle = nullptr;

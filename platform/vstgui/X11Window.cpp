@@ -15,6 +15,36 @@
 
 namespace {
 
+// Catches the X errors of a few requests (a host window that is gone, a
+// focus change refused) instead of letting Xlib's default handler end the
+// host's process. The handler is process-wide, so it is set only around
+// those requests and the host's own handler is put back.
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* d) : display(d) {
+    XSync(display, False);
+    failed = false;
+    previous = XSetErrorHandler(&XErrorTrap::onError);
+  }
+  ~XErrorTrap() {
+    XSync(display, False);
+    XSetErrorHandler(previous);
+  }
+  bool failedSoFar() {
+    XSync(display, False);
+    return failed;
+  }
+
+ private:
+  static int onError(Display*, XErrorEvent*) {
+    failed = true;
+    return 0;
+  }
+  static inline bool failed = false;
+  Display* display;
+  int (*previous)(Display*, XErrorEvent*) = nullptr;
+};
+
 long buttonsFromState(unsigned int state) {
   long b = 0;
   if (state & Button1Mask) b |= kLButton;
@@ -37,14 +67,18 @@ long buttonBit(unsigned int button) {
 
 class X11FramePlatform final : public CFramePlatform {
  public:
-  X11FramePlatform(CFrame* f, Display* d, Window w, Visual* v, int depth)
-      : frame(f), display(d), window(w), visual(v), depth(depth) {
+  X11FramePlatform(CFrame* f, Display* d, Window w, Visual* v, int depth, Colormap c)
+      : frame(f), display(d), window(w), visual(v), depth(depth), colormap(c) {
     gc = XCreateGC(display, window, 0, nullptr);
   }
 
   ~X11FramePlatform() override {
-    XFreeGC(display, gc);
-    XDestroyWindow(display, window);
+    {
+      XErrorTrap trap(display);  // the host may have destroyed its window first
+      XFreeGC(display, gc);
+      XDestroyWindow(display, window);
+      XFreeColormap(display, colormap);
+    }
     XCloseDisplay(display);
   }
 
@@ -109,7 +143,10 @@ class X11FramePlatform final : public CFramePlatform {
           break;
         }
         // Keys go to the editor once it has been clicked.
-        XSetInputFocus(display, window, RevertToParent, e.xbutton.time);
+        {
+          XErrorTrap trap(display);
+          XSetInputFocus(display, window, RevertToParent, e.xbutton.time);
+        }
         ++gestureDepth;
         frame->onMouseDown(where, buttons);
         --gestureDepth;
@@ -148,6 +185,7 @@ class X11FramePlatform final : public CFramePlatform {
   Window window;
   Visual* visual;
   int depth;
+  Colormap colormap;
   GC gc;
   int gestureDepth = 0;
 };
@@ -173,15 +211,21 @@ CFramePlatform* createFramePlatform(CFrame* frame, void* parentWindow) {
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                           KeyPressMask | KeyReleaseMask | StructureNotifyMask;
   const Window parent = Window(reinterpret_cast<uintptr_t>(parentWindow));
-  const Window window = XCreateWindow(
-      display, parent, 0, 0, unsigned(frame->getWidth()), unsigned(frame->getHeight()), 0, 24,
-      InputOutput, info.visual, CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
-  XSync(display, False);
-  if (!window) {
+  Window window = 0;
+  bool failed;
+  {
+    XErrorTrap trap(display);  // the parent handle comes from the host
+    window = XCreateWindow(display, parent, 0, 0, unsigned(frame->getWidth()),
+                           unsigned(frame->getHeight()), 0, 24, InputOutput, info.visual,
+                           CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
+    if (!trap.failedSoFar()) XMapWindow(display, window);
+    failed = trap.failedSoFar();
+  }
+  if (failed || !window) {
+    XFreeColormap(display, attributes.colormap);
     XCloseDisplay(display);
     return nullptr;
   }
-  XMapWindow(display, window);
   XFlush(display);
-  return new X11FramePlatform(frame, display, window, info.visual, 24);
+  return new X11FramePlatform(frame, display, window, info.visual, 24, attributes.colormap);
 }

@@ -154,6 +154,16 @@ int main(int argc, char** argv) {
         std::printf("MATCH\n");
       else
         std::printf("DIFF %ld\n", diff);
+    } else if (line.rfind("reopen", 0) == 0) {
+      // A window id that does not exist is refused without harm; the real
+      // one works again afterwards.
+      call(effect, effEditClose);
+      const intptr_t bogus = call(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x7fffff0)));
+      call(effect, effEditClose);
+      const intptr_t real = call(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent));
+      XQueryTree(d, parent, &root, &up, &children, &count);
+      if (children) XFree(children);
+      std::printf("REOPEN bogus %ld real %ld children %u\n", long(bogus), long(real), count);
     } else if (line.rfind("quit", 0) == 0) {
       break;
     }

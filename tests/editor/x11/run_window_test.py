@@ -160,6 +160,13 @@ def main():
                 print(line)
         if result != "MATCH":
             fail("screenshot and offscreen picture differ: %s" % result)
+        # A host window id that does not exist: refused, nothing crashes,
+        # and the editor opens again in the real window.
+        host.send("reopen")
+        reopen = host.read_until("REOPEN")
+        if reopen != "REOPEN bogus 0 real 1 children 1":
+            fail("reopen: " + reopen)
+        print(reopen)
         host.send("quit")
         host.read_until("BYE")
         if host.proc.wait(timeout=20) != 0:
