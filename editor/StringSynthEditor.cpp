@@ -42,6 +42,7 @@ bool StringSynthEditor::open(void* parentWindow) {
     return false;
   }
   viewsOpen.store(true, std::memory_order_release);
+  frame->idle();  // the first picture is ready before the window's first expose
   return true;
 }
 
