@@ -125,6 +125,7 @@ void StringVoice::stop(bool clear) {
   note = detune = velocity = 0;
   queuedNote = queuedDetune = queuedVelocity = 0;
   queuedCountdown = -1;
+  queuedReleased = false;
   lineA.clear();
   lineB.clear();
   body.reset();
@@ -160,6 +161,7 @@ inline float StringVoice::warpNow() {
 float StringVoice::renderSample(float inA, float inB) {
   // A due queued note starts now and renders its first sample; a waiting one
   // chokes whatever the voice still plays.
+  bool releaseAfterStart = false;
   if (queuedCountdown == 0) {
     note = queuedNote;
     detune = queuedDetune;
@@ -167,6 +169,10 @@ float StringVoice::renderSample(float inA, float inB) {
     queuedNote = queuedDetune = queuedVelocity = 0;
     queuedCountdown = -1;
     startNote(note, static_cast<float>(velocity) * kVelocityScale, engine->fCurrentParams[kBrightness]);
+    // A key let go while its note still waited: the note sounds its first
+    // sample, then goes into its release instead of hanging on.
+    releaseAfterStart = queuedReleased;
+    queuedReleased = false;
   } else if (queuedCountdown > 0) {
     state = VoiceChoking;
     queuedCountdown -= 1;
@@ -311,5 +317,6 @@ float StringVoice::renderSample(float inA, float inB) {
 
   antiDenormal = -ad;
   if (static_cast<double>(mixLevel) < 1e-6 && sampleCount > 44100) state = VoiceFree;
+  if (releaseAfterStart) releaseNote();
   return out * g;
 }

@@ -52,6 +52,7 @@ class StringVoice final {
     queuedNote = n;
     queuedDetune = det;
     queuedVelocity = vel;
+    queuedReleased = false;
   }
   // Note-off: both envelopes enter their release stage.
   void releaseNote() {
@@ -88,4 +89,5 @@ class StringVoice final {
   int32_t note = 0, detune = 0, velocity = 0;
   int32_t queuedNote = 0, queuedDetune = 0, queuedVelocity = 0;
   int32_t queuedCountdown = -1;  // >= 0 exactly when a note is queued
+  bool queuedReleased = false;   // its note-off came before it started
 };

@@ -75,10 +75,12 @@ void SynthEngine::noteOn(int32_t, int32_t velocity, int32_t note, int32_t detune
 }
 
 // Audio thread. Releases every voice sounding the note, whatever the
-// polyphony; a note still waiting in a queue is not affected.
+// polyphony. A note of that key still waiting in a queue (its note-on came
+// in the same block) is released as soon as it starts.
 void SynthEngine::noteOff(int32_t, int32_t, int32_t note) {
   for (StringVoice* v : voices) {
     if (v->note == note) v->releaseNote();
+    if (v->hasQueuedNote() && v->queuedNote == note) v->queuedReleased = true;
   }
 }
 

@@ -176,7 +176,7 @@ TEST(EngineVoicePool, NoteStartIsSampleExact) {
   }
 }
 
-TEST(EngineVoicePool, NoteOffReleasesEveryVoiceOfTheNoteButNotAQueuedOne) {
+TEST(EngineVoicePool, NoteOffReleasesEveryVoiceOfTheNote) {
   SynthEngine e;
   applyTestSound(e);
   e.voiceCount = 3;
@@ -185,26 +185,53 @@ TEST(EngineVoicePool, NoteOffReleasesEveryVoiceOfTheNoteButNotAQueuedOne) {
   e.noteOn(0, 100, 62, 0, 0);
   Stereo out(32);
   render(e, out);
-  // A voice above the polyphony still holding the note is released too.
+  // A voice above the polyphony still holding its note is released too.
   e.voiceCount = 2;
-  e.noteOn(0, 100, 64, 0, 8);  // waits in a queue
   e.noteOff(0, 0, 60);
-  e.noteOff(0, 0, 64);
   EXPECT_EQ(e.voices[0]->ampEnv.getState(), AdsrEnvelope::kRelease);
   EXPECT_EQ(e.voices[0]->filterEnv.getState(), AdsrEnvelope::kRelease);
   EXPECT_EQ(e.voices[1]->ampEnv.getState(), AdsrEnvelope::kRelease);
   EXPECT_NE(e.voices[2]->ampEnv.getState(), AdsrEnvelope::kRelease);
-  render(e, out);
-  // The queued 64 started after its note-off and keeps sounding.
-  int holder = -1;
-  for (int i = 0; i < kNumVoices; ++i)
-    if (e.voices[i]->note == 64 && e.voices[i]->state == VoicePlaying) holder = i;
-  ASSERT_GE(holder, 0);
-  EXPECT_NE(e.voices[holder]->ampEnv.getState(), AdsrEnvelope::kRelease);
-
-  // A voice above the count, sounding note 62, is released by a note-off.
   e.noteOff(0, 0, 62);
   EXPECT_EQ(e.voices[2]->ampEnv.getState(), AdsrEnvelope::kRelease);
+  // A note-off for a note nobody holds changes nothing.
+  e.noteOff(0, 0, 99);
+  for (int i = 0; i < kNumVoices; ++i) EXPECT_NE(e.voices[i]->note, 99);
+}
+
+// A note-on and its note-off in one block: the note-off comes while the
+// note still waits. The note sounds from its frame and then releases at
+// once instead of hanging on; a note-off for another key leaves it alone.
+TEST(EngineVoicePool, KeyLetGoWhileItsNoteWaitsReleasesItWhenItStarts) {
+  SynthEngine e;
+  applyTestSound(e);  // attack 0: the first sample is at full level
+  e.noteOn(0, 100, 64, 0, 8);
+  e.noteOn(0, 100, 67, 0, 8);
+  e.noteOff(0, 0, 64);
+  StringVoice& released = *e.voices[0];
+  StringVoice& held = *e.voices[1];
+  ASSERT_EQ(released.queuedNote, 64);
+  ASSERT_EQ(held.queuedNote, 67);
+  for (int i = 0; i < 8; ++i) {
+    released.renderSample(0.0f, 0.0f);
+    held.renderSample(0.0f, 0.0f);
+  }
+  EXPECT_EQ(released.note, 0);  // not started yet
+  released.renderSample(0.0f, 0.0f);
+  held.renderSample(0.0f, 0.0f);
+  EXPECT_EQ(released.note, 64);
+  EXPECT_EQ(released.ampEnv.level, 1.0f);  // its first sample sounded
+  EXPECT_EQ(released.ampEnv.getState(), AdsrEnvelope::kRelease);
+  EXPECT_EQ(released.filterEnv.getState(), AdsrEnvelope::kRelease);
+  EXPECT_EQ(held.note, 67);
+  EXPECT_NE(held.ampEnv.getState(), AdsrEnvelope::kRelease);
+  // It ends by its release, like any released note.
+  for (int i = 0; i < 44100 && released.state != VoiceFree; ++i) released.renderSample(0.0f, 0.0f);
+  EXPECT_EQ(released.state, VoiceFree);
+  EXPECT_EQ(released.ampEnv.getState(), AdsrEnvelope::kIdle);
+  // A later note on the voice is not released by the old mark.
+  e.noteOn(0, 100, 64, 0, 0);
+  EXPECT_FALSE(released.queuedReleased);
 }
 
 TEST(EngineVoicePool, LoweringThePolyphonyPausesVoicesAbove) {
