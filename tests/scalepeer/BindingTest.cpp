@@ -167,6 +167,19 @@ TEST_F(TonalinkBinding, PendingResolvesAtTheFirstTickAfterWork) {
   EXPECT_TRUE(twTakeMessageBoxes().empty());
 }
 
+TEST_F(TonalinkBinding, TickWithoutNewValuesStillResolves) {
+  const Bytes data = {10, 1, 255, 'S', 'y', 'n', 't', 'h', 0, 0, 0, 0, 0, 2, 0, 0, 0, 0};
+  scaler(&data);
+  work(m);
+  FakeHost::tick(*m, FakeHost::none());
+  EXPECT_TRUE(m->binding->isResolved());
+  host.remove("Synth");
+  FakeHost::tick(*m, FakeHost::none());
+  EXPECT_FALSE(m->binding->isAssigned());
+  EXPECT_TRUE(host.changes.empty());
+  EXPECT_TRUE(synth->tickedTracks.empty());
+}
+
 TEST_F(TonalinkBinding, PendingTargetNotFoundShowsOneMessage) {
   const Bytes data = {10, 1, 255, 'G', 'o', 'n', 'e', 0, 0, 0, 0, 0, 2, 0, 0, 0, 0};
   scaler(&data);

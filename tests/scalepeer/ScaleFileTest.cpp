@@ -229,6 +229,12 @@ TEST(TonalinkScaleFile, ProgramFolderComesFromTheHostNotTheLibrary) {
   char small[4] = "xyz";
   EXPECT_EQ(GetFullPathNameA("/a/c/host.exe", sizeof small, small, nullptr), 14u);
   EXPECT_STREQ(small, "xyz");
+  // A library's own file name comes from the address of something in it.
+  char lib[4096];
+  ASSERT_GT(GetModuleFileNameA(reinterpret_cast<HMODULE>(&MessageBoxA), lib, sizeof lib), 0u);
+  std::string libName = lib;
+  EXPECT_EQ(libName.substr(libName.rfind('/') + 1), "libtw_win.so");
+  EXPECT_EQ(libName[0], '/');
   // A cut module name reports the buffer size.
   twSetHostProgramDir("/a/very/long/folder/name");
   char cut[8];
