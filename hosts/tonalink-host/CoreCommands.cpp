@@ -236,6 +236,17 @@ bool cmdCommand(ScriptContext& ctx, const ScriptArgs& args, std::string& error) 
   return true;
 }
 
+bool cmdDoubleClick(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
+  CMachine* m = machineArg(ctx, args[0], error);
+  if (m == nullptr) return false;
+  bool handled = m->doubleClick != nullptr && (m->iface->*(m->doubleClick))(m->doubleClickParam);
+  ctx.host.out() << "double click " << m->name << ": "
+                 << (handled ? "handled by the machine"
+                             : "not handled, the host would show its parameter window")
+                 << "\n";
+  return true;
+}
+
 bool cmdDescribe(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
   CMachine* m = machineArg(ctx, args[0], error);
   int param = 0, value = 0;
@@ -335,6 +346,8 @@ ScriptCommandRegistration coreCommands{
     {"load", "FILE", 1, 1, cmdLoad, "replace the song by a saved one"},
     {"new", "", 0, 0, cmdNew, "empty the song"},
     {"command", "NAME NUMBER", 2, 2, cmdCommand, "run a machine menu command"},
+    {"doubleclick", "NAME", 1, 1, cmdDoubleClick,
+     "double-click a machine: its event handler, if it set one, answers"},
     {"describe", "NAME PARAM VALUE", 3, 3, cmdDescribe, "print a value text"},
     {"texts", "NAME PARAM FROM TO STEP", 5, 5, cmdTexts, "print the value texts of a range"},
     {"scales", "NAME [count]", 1, 2, cmdScales, "report the machine's scale library"},

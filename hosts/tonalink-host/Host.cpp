@@ -15,7 +15,12 @@ public:
   HostCallbacks(Host& host, CMachine* self) : host(host), self(self) {}
 
   CMachine* GetThisMachine() override { return self; }
-  void SetEventHandler(CMachine*, BEventType, EVENT_HANDLER_PTR, void*) override {}
+  void SetEventHandler(CMachine* pmac, BEventType event, EVENT_HANDLER_PTR handler,
+                       void* param) override {
+    if (event != DoubleClickMachine || !host.isLive(pmac)) return;
+    pmac->doubleClick = handler;
+    pmac->doubleClickParam = param;
+  }
   void ControlChange(CMachine* pmac, int group, int track, int param, int value) override {
     host.controlChange(self, pmac, group, track, param, value);
   }
