@@ -217,9 +217,13 @@ INT_PTR CDialog::DoModal() {
   std::unique_ptr<DialogWindow> dlg = createDialog(*t);
   Attach(dlg.get());
   dlg->setSink(this);
-  dlg->nextFocus(false);
   ModalSession session(*dlg);
-  OnInitDialog();
+  // TRUE from OnInitDialog puts the focus on the first tab stop; FALSE keeps
+  // whatever focus the dialog set itself.
+  if (OnInitDialog()) {
+    dlg->setFocus(nullptr);
+    dlg->nextFocus(false);
+  }
   if (!dlg->ended()) {
     if (twmfc::DialogDriver* driver = twmfc::twGetDialogDriver()) driver->runModal(session);
     // A driver that stops, or no driver at all, cancels the dialog.

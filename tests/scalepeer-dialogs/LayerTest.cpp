@@ -43,6 +43,7 @@ class TestDialog : public CDialog {
   std::vector<std::string> events;
   bool keepOpenOnCancel = false;
   bool failOk = false;
+  BOOL initResult = TRUE;
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override {
@@ -64,7 +65,8 @@ class TestDialog : public CDialog {
     combo.AddString("Synth");
     combo.AddString("bass");
     combo.AddString("Drums");
-    return TRUE;
+    if (!initResult) GetDlgItem(IDC_NOTIFY)->SetFocus();
+    return initResult;
   }
   void OnOK() override {
     events.push_back("ok");
@@ -171,6 +173,20 @@ TEST_F(MfcDialog, EnterPressesTheFocusedButtonElseTheDefaultOne) {
   TestDialog d;
   EXPECT_EQ(d.DoModal(), IDOK);
   EXPECT_EQ(d.events, (std::vector<std::string>{"name", "init", "extra", "ok"}));
+}
+
+TEST_F(MfcDialog, OnInitDialogDecidesTheFirstFocus) {
+  for (BOOL init : {TRUE, FALSE}) {
+    TestDialog d;
+    d.initResult = init;
+    int focused = 0;
+    TestDriver driver([&](twmfc::DialogSession& s) {
+      focused = s.control(s.focus()).id;
+      s.pressEscape();
+    });
+    d.DoModal();
+    EXPECT_EQ(focused, init ? IDOK : IDC_NOTIFY);
+  }
 }
 
 TEST_F(MfcDialog, OkTakesTheControlsDataAndAFailedTransferKeepsTheDialogOpen) {
