@@ -5,7 +5,8 @@ Every single-precision operation is done in double and rounded to binary32
 right away (exact for +, -, *, / since double has more than twice the bits),
 in the order the blocks evaluate it; the body filter is plain double.
 Prints the expected values of reference_values_test.cpp as C++ initialisers
-(the part between its two marker lines):
+(the block after its "values printed by reference_model.py" line, which
+clang-format then reflows):
 
     python3 tests/engine-blocks/reference_model.py
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "AdsrEnvelope.h"
 #include "BodyFilter.h"
