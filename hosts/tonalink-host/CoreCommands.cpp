@@ -4,6 +4,7 @@
 
 #include "Host.h"
 #include "ScriptCommands.h"
+#include "Windows.h"
 
 namespace {
 
@@ -302,6 +303,10 @@ bool cmdEcho(ScriptContext& ctx, const ScriptArgs& args, std::string&) {
   return true;
 }
 
+void printDebugLine(void* context, const char* text) {
+  *static_cast<std::ostream*>(context) << "  debug: " << text << "\n";
+}
+
 bool cmdOption(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
   bool on = args[1] == "on";
   if (!on && args[1] != "off") {
@@ -312,6 +317,13 @@ bool cmdOption(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
     ctx.host.options().interfaceCallback = on;
   } else if (args[0] == "record-size") {
     ctx.host.options().recordSize = on;
+  } else if (args[0] == "debug-output") {
+    ctx.host.options().debugOutput = on;
+    if (on) {
+      twSetDebugSink(printDebugLine, &ctx.host.out());
+    } else {
+      twSetDebugSink(nullptr, nullptr);
+    }
   } else {
     error = "unknown option " + args[0];
     return false;
@@ -352,7 +364,7 @@ ScriptCommandRegistration coreCommands{
     {"texts", "NAME PARAM FROM TO STEP", 5, 5, cmdTexts, "print the value texts of a range"},
     {"scales", "NAME [count]", 1, 2, cmdScales, "report the machine's scale library"},
     {"echo", "TEXT...", 0, -1, cmdEcho, "print the words"},
-    {"option", "interface-callback|record-size on|off", 2, 2, cmdOption,
+    {"option", "interface-callback|record-size|debug-output on|off", 2, 2, cmdOption,
      "switch a host answer to the machines on or off"},
     {"help", "", 0, 0, cmdHelp, "list the commands"},
 };
