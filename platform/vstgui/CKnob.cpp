@@ -88,16 +88,23 @@ void CKnob::mouse(CDrawContext* context, CPoint& where, long buttons) {
     bounceValue();
     notify(context);
   }
+  CPoint last = where;
   for (;;) {
     if (frame) frame->doIdleStuff();
     buttons = context->getMouseButtons();
-    if (!(buttons & kLButton)) break;
     context->getMouseLocation(where);
+    // A release that came with the last move still takes that move.
+    if (where == last) {
+      if (!(buttons & kLButton)) break;
+      continue;
+    }
+    const CPoint previous = last;
+    last = where;
     if (mode == kLinearMode) {
       const bool nowFine = (buttons & kShift) != 0;
-      if (nowFine != fine) {  // restart from here with the other speed
+      if (nowFine != fine) {  // restart from the last point with the other speed
         fine = nowFine;
-        anchor = where;
+        anchor = previous;
         anchorValue = getValue();
       }
       const float pixels = fine ? linearFineRange : linearRange;
@@ -112,6 +119,7 @@ void CKnob::mouse(CDrawContext* context, CPoint& where, long buttons) {
     }
     bounceValue();
     notify(context);
+    if (!(buttons & kLButton)) break;
   }
   endEdit();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "BarFader.h"
+#include "CKnob.h"
 #include "CaptionLabel.h"
 #include "EditorTestSupport.h"
 #include "GroupPanel.h"
@@ -196,6 +197,78 @@ TEST(BarFaderMouse, DisabledMouseDoesNothing) {
   EXPECT_FALSE(b.frame.onWheelEvent(CPoint(524, 100), 1.0f, 0));
   EXPECT_FLOAT_EQ(f->getValue(), 0.3f);
   EXPECT_TRUE(b.recorder.events.empty());
+}
+
+// A kit knob at (130, 29, 170, 69) in the group, centre (150, 49).
+CKnob* makeKnob(Bench& b, float value) {
+  auto* k = b.add(new CKnob(CRect(130, 29, 170, 69), &b.recorder, 25, nullptr, nullptr));
+  k->setInsetValue(8);
+  k->setValue(value);
+  k->setDirty(false);
+  return k;
+}
+
+TEST(CKnobMouse, LinearAndCircularDrags) {
+  struct Case {
+    const char* name;
+    long mode;
+    float start;
+    InputStep down;
+    std::vector<InputStep> moves;
+    float expected;
+  } cases[] = {
+      {"50 up is a quarter", kLinearMode, 0.25f, {150, 49, kLButton},
+       {{150, 29, kLButton}, {150, -1, kLButton}, {150, -1, 0}}, 0.5f},
+      {"50 right is a quarter", kLinearMode, 0.5f, {150, 49, kLButton},
+       {{200, 49, kLButton}, {200, 49, 0}}, 0.75f},
+      {"down lowers, clamped at 0", kLinearMode, 0.25f, {150, 49, kLButton},
+       {{150, 149, kLButton}, {150, 149, 0}}, 0.0f},
+      {"with Shift 75 pixels are a quarter", kLinearMode, 0.25f, {150, 49, kLButton | kShift},
+       {{150, -26, kLButton | kShift}, {150, -26, 0}}, 0.5f},
+      {"a release with the last move keeps the move", kLinearMode, 0.25f, {150, 49, kLButton},
+       {{150, 9, 0}}, 0.45f},
+      {"circular: straight up is the middle", kCircularMode, 0.1f, {150, 31, kLButton},
+       {{150, 31, 0}}, 0.5f},
+      {"circular: lower right is the end", kCircularMode, 0.1f, {150, 49, kLButton},
+       {{180, 80, kLButton}, {180, 80, 0}}, 1.0f},
+      {"circular: the gap below snaps to the nearer end", kCircularMode, 0.5f, {150, 49, kLButton},
+       {{148, 90, kLButton}, {148, 90, 0}}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.recorder.knobMode = c.mode;
+    CKnob* k = makeKnob(b, c.start);
+    b.press(c.down.x, c.down.y, c.down.buttons, c.moves);
+    EXPECT_NEAR(k->getValue(), c.expected, 0.01f) << c.name;
+    EXPECT_EQ(b.recorder.events.front(), "begin 25") << c.name;
+    EXPECT_EQ(b.recorder.events.back(), "end 25") << c.name;
+    EXPECT_FALSE(b.recorder.calls.empty()) << c.name;
+  }
+}
+
+TEST(CKnobMouse, CtrlClickWheelAndKeys) {
+  Bench b;
+  CKnob* k = makeKnob(b, 0.9f);
+  b.press(150, 49, kLButton | kControl);
+  EXPECT_FLOAT_EQ(k->getValue(), 0.5f);
+  EXPECT_EQ(b.recorder.events, (std::vector<std::string>{"change"}));  // no edit gesture
+  EXPECT_TRUE(b.frame.onWheelEvent(CPoint(650, 69), 1.0f, 0));
+  EXPECT_NEAR(k->getValue(), 0.6f, 1e-6);
+  EXPECT_TRUE(b.frame.onWheelEvent(CPoint(650, 69), -1.0f, kShift));
+  EXPECT_NEAR(k->getValue(), 0.59f, 1e-6);
+  CKeyCode key;
+  key.virt = VKEY_DOWN;
+  EXPECT_EQ(b.frame.onKeyEvent(key), 1);  // the knob has the focus since the click
+  EXPECT_NEAR(k->getValue(), 0.49f, 1e-6);
+  key.virt = VKEY_RIGHT;
+  key.modifier = MODIFIER_SHIFT;
+  EXPECT_EQ(b.frame.onKeyEvent(key), 1);
+  EXPECT_NEAR(k->getValue(), 0.5f, 1e-6);
+  EXPECT_FALSE(b.recorder.calls.back().withContext);
+  double x = 0, y = 0;
+  k->valueToPoint(x, y);
+  EXPECT_NEAR(x, 20.0, 1e-4);  // the middle of the range is straight up,
+  EXPECT_NEAR(y, 8.0, 1e-4);   // 12 pixels above the centre
 }
 
 TEST(SegmentSelectorMouse, ClicksSelectTheSegmentUnderThePointer) {
