@@ -2,7 +2,8 @@
 # run-song.sh HOST SCRIPT SCALES: runs a song script in a fresh folder whose
 # gear/generators/scales.txt is SCALES (a script NAME.tls may bring its own
 # NAME.scales instead, or NAME.noscales for none) and compares standard
-# output and errors with NAME.out. The folder's path prints as @DIR@.
+# output and errors with NAME.out; NAME.song, if there, is copied in as
+# fixture.song. The folder's path prints as @DIR@.
 set -euo pipefail
 host=$1 script=$2 scales=$3
 base=${script%.tls}
@@ -14,6 +15,7 @@ if [ -e "$base.scales" ]; then
 elif [ ! -e "$base.noscales" ]; then
   cp "$scales" "$dir/gear/generators/scales.txt"
 fi
+[ -e "$base.song" ] && cp "$base.song" "$dir/fixture.song"
 cd "$dir"
 status=0
 "$host" --program-dir "$dir" "$script" >"$dir/out.txt" 2>&1 || status=$?
