@@ -29,15 +29,17 @@ int32_t AudioEffectX::canHostDo(const char* text) {
   return int32_t(callHost(audioMasterCanDo, 0, 0, const_cast<char*>(text)));
 }
 
+// Both go through the virtual setters, so a derived class that keeps its
+// own copy of the rate or size stays in step.
 float AudioEffectX::updateSampleRate() {
   intptr_t rate = callHost(audioMasterGetSampleRate);
-  if (rate > 0) sampleRate = float(rate);
+  if (rate > 0) setSampleRate(float(rate));
   return sampleRate;
 }
 
 int32_t AudioEffectX::updateBlockSize() {
   intptr_t size = callHost(audioMasterGetBlockSize);
-  if (size > 0 && size <= INT32_MAX) blockSize = int32_t(size);
+  if (size > 0 && size <= INT32_MAX) setBlockSize(int32_t(size));
   return blockSize;
 }
 
@@ -50,7 +52,15 @@ intptr_t AudioEffectX::dispatcher(int32_t opcode, int32_t index, intptr_t value,
   char* text = static_cast<char*>(ptr);
   switch (opcode) {
     case effProcessEvents:
-      return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
+      return processEvents(static_cast<VstEvents*>(ptr));  // may be null
+    case effSetBlockSizeAndSampleRate:
+      // Older 2.x hosts send both settings in one call instead of the two
+      // separate opcodes.
+      if (value >= 0 && value <= INT32_MAX) setBlockSize(int32_t(value));
+      setSampleRate(opt);
+      return 1;
+    case effGetNumProgramCategories:
+      return getNumCategories();
     case effCanBeAutomated:
       return canParameterBeAutomated(index) ? 1 : 0;
     case effString2Parameter:

@@ -39,6 +39,8 @@ class AudioEffectX : public AudioEffect {
     return false;
   }
   virtual bool copyProgram(int32_t destination) { (void)destination; return false; }
+  // Program categories the bank is shown in; the whole bank is one.
+  virtual int32_t getNumCategories() { return 1; }
   virtual bool getInputProperties(int32_t index, VstPinProperties* properties) {
     (void)index;
     (void)properties;
