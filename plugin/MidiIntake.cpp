@@ -33,7 +33,8 @@ void StringSynth::handleMidi(const VstMidiEvent& event) {
       if (velocity == 0)
         noteOff(engine.sampleClock, 0, note);
       else
-        noteOn(engine.sampleClock, velocity, note, int32_t(event.detune), event.deltaFrames);
+        noteOn(engine.sampleClock, velocity, note, int32_t(int8_t(event.detune)),
+               event.deltaFrames);  // detune: a signed byte whatever char is
       break;
     }
     case 0xE0: {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "RecordingEditor.h"
 #include "StringSynthEdit.h"
@@ -55,6 +57,68 @@ TEST(PluginEdit, EditorFollowsEveryStoredChange) {
   EXPECT_EQ(rect->right, 851);
   closeEffect(e);
   EXPECT_EQ(gEditorLog.destroyed, 1);  // deleted with the effect
+}
+
+// Hosts call back into the plug-in from inside its callbacks: whatever they
+// read there already shows the change they are being told of.
+struct Readback {
+  float automated = -1.0f;
+  std::string automatedText, refreshedText, refreshedName;
+  int32_t programDuringMains = -1;
+};
+Readback gReadback;
+
+void readBack(AEffect* e, int32_t opcode, int32_t index) {
+  char text[64] = {};
+  switch (opcode) {
+    case audioMasterAutomate:
+      gReadback.automated = e->getParameter(e, index);
+      e->dispatcher(e, effGetParamDisplay, index, 0, text, 0);
+      gReadback.automatedText = text;
+      break;
+    case audioMasterUpdateDisplay:
+      e->dispatcher(e, effGetParamDisplay, kFilterSustain, 0, text, 0);
+      gReadback.refreshedText = text;
+      e->dispatcher(e, effGetProgramName, 0, 0, text, 0);
+      gReadback.refreshedName = text;
+      break;
+    case audioMasterWantMidi:
+      gReadback.programDuringMains = int32_t(e->dispatcher(e, effGetProgram, 0, 0, nullptr, 0));
+      break;
+    default:
+      break;
+  }
+}
+
+TEST(PluginEdit, HostReadsTheNewStateFromInsideItsCallbacks) {
+  gHost = HostState{};
+  gEditorLog = EditorLog{};
+  gReadback = Readback{};
+  AEffect* e = createTanglewireEffect(testHostCallback);
+  ASSERT_NE(e, nullptr);
+  gHost.reenter = readBack;
+
+  static_cast<AudioEffectX*>(e->object)->setParameterAutomated(kWarp, 0.25f);
+  EXPECT_EQ(gReadback.automated, 0.25f);
+  EXPECT_EQ(gReadback.automatedText, "0.2500");
+
+  VstMidiEvent cc;
+  std::memset(&cc, 0, sizeof cc);
+  cc.type = kVstMidiType;
+  cc.byteSize = sizeof cc;
+  cc.midiData[0] = char(0xB0);
+  cc.midiData[1] = 1;
+  cc.midiData[2] = 127;
+  VstEvents list{1, 0, {reinterpret_cast<VstEvent*>(&cc), nullptr}};
+  EXPECT_EQ(e->dispatcher(e, effProcessEvents, 0, 0, &list, 0), 1);
+  EXPECT_EQ(gReadback.refreshedText, "100.0000");
+  EXPECT_EQ(gReadback.refreshedName, "pneumatic wire");
+
+  e->dispatcher(e, effSetProgram, 0, 3, nullptr, 0);
+  e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+  EXPECT_EQ(gReadback.programDuringMains, 3);
+  gHost.reenter = nullptr;
+  closeEffect(e);
 }
 
 TEST(PluginEdit, EditorCallsThroughTheDispatcher) {

@@ -152,6 +152,8 @@ const TextCase kTextCases[] = {
     {9, 0.0f, "Quantize", kB, "1 Q"},
     {9, 1.0f, "Noise", kB, "1 N"},
     {9, 0.495f, "Quantize", kB, "--nq--"},
+    {9, 0.49f, "Quantize", kB, "125 Q"},  // the limits are single precision
+    {9, 0.51f, "Noise", kB, "125 N"},
     {10, 3e-05f, "Leakage Cut", nullptr, "0.0000"},
     {11, 0.5f, "Line B Polarity", nullptr, "negative"},
     {11, 0.51f, "Line B Polarity", nullptr, "positive"},
@@ -177,6 +179,8 @@ const TextCase kTextCases[] = {
     {25, 0.5f, "BdyType1", kB, "Koltz"},
     {25, 0.0f, "BdyType1", kB, "None"},
     {25, 0.1f, "BdyType1", kB, "Guitar"},
+    {25, -0.1f, "BdyType1", kB, "Guitar"},  // stored -1.5/12: the step of |12 v|
+    {26, 5.0f, "BdyType2", kB, "n-Random"},
     {26, 0.6f, "BdyType2", kB, "Langhof"},
     {26, 0.83892334f, "BdyType2", kB, "t-Random"},
     {27, 0.27f, "Filter Attack", kS, "1.1664"},
@@ -263,6 +267,44 @@ TEST_F(PluginHost, ChunksThroughTheDispatcher) {
   EXPECT_EQ(dispatch(effect, effSetChunk, 0, 5632, bank), 1);
   EXPECT_EQ(dispatch(effect, effSetChunk, 1, 176, bank), 1);
   EXPECT_EQ(dispatch(effect, effSetChunk, 0, intptr_t(1) << 40 | 5632, bank), 0);
+}
+
+// Requests this plug-in does not answer get 0 and leave the host's memory as
+// it was; hosts then fall back on their defaults (parameter properties from
+// the name, label and display texts).
+TEST_F(PluginHost, UnansweredRequests) {
+  struct Case {
+    int32_t opcode;
+    int32_t index;
+    const char* what;
+  } cases[] = {
+      {effGetParameterProperties, 0, "parameter properties"},
+      {effGetParameterProperties, 37, "parameter properties"},
+      {effGetInputProperties, 0, "input pin"},
+      {effString2Parameter, 0, "text to value"},
+      {effGetMidiProgramName, 0, "MIDI program name"},
+      {effGetMidiKeyName, 0, "MIDI key name"},
+      {effGetSpeakerArrangement, 0, "speaker arrangement"},
+      {effBeginSetProgram, 0, "begin program"},
+      {effEndSetProgram, 0, "end program"},
+      {effGetTailSize, 0, "tail size"},
+      {effSetBypass, 0, "bypass"},
+  };
+  for (const Case& c : cases) {
+    unsigned char buffer[512], before[512];
+    std::memset(buffer, 0x5A, sizeof buffer);
+    std::memcpy(before, buffer, sizeof buffer);
+    EXPECT_EQ(dispatch(effect, c.opcode, c.index, 0, buffer), 0) << c.what;
+    EXPECT_EQ(std::memcmp(buffer, before, sizeof buffer), 0) << c.what;
+  }
+}
+
+TEST_F(PluginHost, SmallAnswers) {
+  EXPECT_EQ(dispatch(effect, effIdentify), vst2::fourCC('N', 'v', 'E', 'f'));
+  EXPECT_EQ(dispatch(effect, effGetNumProgramCategories), 1);
+  for (int32_t i = 0; i < 38; ++i) EXPECT_EQ(dispatch(effect, effCanBeAutomated, i), 1) << i;
+  for (int32_t i : {38, -1}) EXPECT_EQ(dispatch(effect, effCanBeAutomated, i), 0) << i;
+  EXPECT_EQ(dispatch(effect, effProcessEvents, 0, 0, nullptr), 1);
 }
 
 TEST_F(PluginHost, MainsSwitchAsksForEvents) {

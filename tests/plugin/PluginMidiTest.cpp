@@ -73,6 +73,8 @@ struct MidiCase {
 const std::vector<MidiCase> kCases = {
     {"note on", {midi(0x90, 60, 100, 10, -5)}, {"on 0 100 60 -5 10"}},
     {"note on, channel 10", {midi(0x99, 60, 100)}, {"on 0 100 60 0 0"}},
+    {"detune is a signed byte", {midi(0x90, 61, 90, 0, -128), midi(0x90, 62, 90, 0, 127)},
+     {"on 0 90 61 -128 0", "on 0 90 62 127 0"}},
     {"velocity 0 releases", {midi(0x90, 60, 0)}, {"off 0 0 60"}},
     {"note off ignores its velocity", {midi(0x8F, 64, 90)}, {"off 0 0 64"}},
     {"data bytes masked to 7 bits", {midi(0x90, 0x80 | 60, 0x80 | 5)}, {"on 0 5 60 0 0"}},

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "StringSynth.h"
 #include "StringVoice.h"
@@ -207,6 +208,70 @@ TEST_F(PluginParams, LfoRatesReachOnlySoundingVoices) {
         EXPECT_EQ(now, before[i]) << i;
     }
   }
+}
+
+// What a sounding voice holds that a parameter change could reach.
+struct VoiceState {
+  explicit VoiceState(StringVoice& v)
+      : state(v.voiceState()),
+        amp(v.ampEnv.getTimes()),
+        filter(v.filterEnv.getTimes()),
+        ampLevel(v.ampEnv.level),
+        filterLevel(v.filterEnv.level),
+        rates{v.lfoA.increment, v.lfoB.increment, v.lfoWarp.increment},
+        interval(v.body.interval) {}
+  bool operator==(const VoiceState& o) const {
+    return state == o.state && std::memcmp(&amp, &o.amp, sizeof amp) == 0 &&
+           std::memcmp(&filter, &o.filter, sizeof filter) == 0 && ampLevel == o.ampLevel &&
+           filterLevel == o.filterLevel && std::memcmp(rates, o.rates, sizeof rates) == 0 &&
+           interval == o.interval;
+  }
+  int state;
+  EnvelopeTimes amp, filter;
+  float ampLevel, filterLevel;
+  uint32_t rates[3];
+  int interval;
+};
+
+// Only the filter sustain, the three LFO rates and the quality are pushed
+// into voices; every other value waits for the next note start (or is read
+// by the render).
+TEST_F(PluginParams, OtherParametersLeaveSoundingVoicesAlone) {
+  startTwoNotes(*synth);
+  for (int32_t i = 0; i < kNumParams; ++i) {
+    if (i == kLFO1Freq || i == kLFO2Freq || i == kLFOWarpFreq || i == kFilterSustain ||
+        i == kQuality)
+      continue;
+    SCOPED_TRACE(i);
+    std::vector<VoiceState> before;
+    for (StringVoice* v : engine().voices) before.emplace_back(*v);
+    synth->setParameter(i, 0.37f);
+    for (int k = 0; k < kNumVoices; ++k) EXPECT_TRUE(VoiceState(*engine().voices[k]) == before[k]) << k;
+  }
+}
+
+// setParameter and program selection store and apply; only the platform's
+// setParameterAutomated tells the host.
+TEST_F(PluginParams, StoringAValueTellsTheHostNothing) {
+  gHost.clear();
+  for (int32_t i = 0; i < kNumParams; ++i) synth->setParameter(i, 0.6f);
+  synth->setProgram(4);
+  EXPECT_TRUE(gHost.calls.empty()) << gHost.calls.size() << " host calls";
+}
+
+// Older 2.x hosts set block size and rate in one call.
+TEST_F(PluginParams, BlockSizeAndRateInOneCall) {
+  EXPECT_EQ(synth->dispatcher(effSetBlockSizeAndSampleRate, 0, 256, nullptr, 48000.0f), 1);
+  EXPECT_EQ(synth->getBlockSize(), 256);
+  EXPECT_EQ(synth->getSampleRate(), 48000.0f);
+  EXPECT_EQ(float(engine().sampleRate), 48000.0f);
+  synth->dispatcher(effSetBlockSizeAndSampleRate, 0, -1, nullptr, 0.0f);  // neither taken
+  EXPECT_EQ(synth->getBlockSize(), 256);
+  EXPECT_EQ(float(engine().sampleRate), 48000.0f);
+  // Asking the host goes through the same setters.
+  EXPECT_EQ(synth->updateSampleRate(), 44100.0f);
+  EXPECT_EQ(float(engine().sampleRate), 44100.0f);
+  EXPECT_EQ(synth->updateBlockSize(), 512);
 }
 
 TEST_F(PluginParams, QualityReachesEveryVoice) {

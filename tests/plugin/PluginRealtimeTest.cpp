@@ -1,6 +1,7 @@
 // Host automation is real-time safe: setParameter of every parameter, with
-// in-range, out-of-range and refused values, while notes sound, and program
-// selection, make no allocation, free or lock in the loaded plug-in. This
+// in-range, out-of-range and refused values, while notes sound, program
+// selection and switching mains make no allocation, free or lock in the
+// loaded plug-in. This
 // binary interposes the allocation functions and the mutex lock.
 #include <gtest/gtest.h>
 
@@ -117,6 +118,11 @@ TEST(PluginRealtime, AutomationAndProgramChangesNeverAllocateOrLock) {
   for (int32_t i = 0; i < 38; ++i) {
     fx->getParameter(fx, i);
     fx->dispatcher(fx, effGetParamDisplay, i, 0, text, 0.0f);
+  }
+  // Hosts switch mains from the audio thread too, between blocks.
+  for (intptr_t on : {0, 1, 0, 1}) {
+    fx->dispatcher(fx, effMainsChanged, 0, on, nullptr, 0.0f);
+    fx->processReplacing(fx, nullptr, outs, 64);
   }
   gWatching = false;
 

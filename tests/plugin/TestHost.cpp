@@ -13,9 +13,10 @@ int HostState::count(int32_t opcode) const {
                            [opcode](const HostCall& c) { return c.opcode == opcode; }));
 }
 
-intptr_t testHostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*,
+intptr_t testHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void*,
                           float opt) {
   gHost.calls.push_back({opcode, index, value, opt});
+  if (effect && gHost.reenter) gHost.reenter(effect, opcode, index);
   switch (opcode) {
     case audioMasterVersion:
       return gHost.version;

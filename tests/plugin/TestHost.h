@@ -19,6 +19,9 @@ struct HostCall {
 struct HostState {
   intptr_t version = 2400;  // answer to audioMasterVersion
   std::vector<HostCall> calls;
+  // Called after a call from an instance is recorded, so a test can call
+  // back into the plug-in from inside its callback, as hosts do.
+  void (*reenter)(AEffect* effect, int32_t opcode, int32_t index) = nullptr;
   int count(int32_t opcode) const;
   void clear() { calls.clear(); }
 };
