@@ -145,7 +145,7 @@ void ScalePeerMachine::sendChord(int value) {
     binding->writeTrackValue(targetTrack, 1, choice.chordType);
   }
   target->Tick();
-  pCB->ControlChange(binding->target(), 2, targetTrack, 1, choice.chordType);
+  if (pCB != nullptr) pCB->ControlChange(binding->target(), 2, targetTrack, 1, choice.chordType);
 }
 
 // User-interface thread.
