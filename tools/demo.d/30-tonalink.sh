@@ -14,7 +14,8 @@ for song in "$TW_ROOT"/hosts/tonalink-host/demo/*.tls; do
   "$host" "$song" | tee "$out/$name.txt"
   plays=$(grep -c '^--- play' "$out/$name.txt" || true)
   if [ "$plays" -ge 2 ]; then
-    awk '/^--- play/{n++; next} /^--- end/{next} n==1{print > "play1.txt"} n==2{print > "play2.txt"}' \
+    awk '/^--- play/{n++; on=1; next} /^--- end/{on=0; next}
+         on && n==1 {print > "play1.txt"} on && n==2 {print > "play2.txt"}' \
       "$out/$name.txt"
     if cmp -s play1.txt play2.txt; then
       echo "-- $name: the reloaded song played the same ($(wc -l <play1.txt) lines)"
