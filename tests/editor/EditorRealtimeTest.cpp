@@ -22,6 +22,7 @@
 #endif
 #endif
 
+#ifndef TW_SANITIZED
 namespace {
 std::atomic<bool> gWatching{false};
 std::atomic<int> gAllocations{0}, gLocks{0};
@@ -31,7 +32,6 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 }
 }  // namespace
 
-#ifndef TW_SANITIZED
 #define TW_EXPORT __attribute__((visibility("default")))
 extern "C" {
 void* __libc_malloc(size_t);
