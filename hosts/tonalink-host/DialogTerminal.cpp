@@ -505,6 +505,10 @@ class Session {
       }
     }
     if (ms.empty()) s.push_back("   (the song has no machines)");
+    if (!ms.empty() && !popup) {
+      s.push_back("");
+      s.push_back(valuesLine(ms[static_cast<size_t>(chosen_)]));
+    }
     s.push_back("");
     s.push_back(popup ? "Up/Down choose a command   Enter run it   Esc close the menu"
                       : "Up/Down choose a machine   Enter its menu   p play a value ramp   "
@@ -515,6 +519,23 @@ class Session {
     size_t from = log_.lines.size() > room ? log_.lines.size() - room : 0;
     for (size_t i = from; i < log_.lines.size(); ++i) s.push_back(log_.lines[i]);
     term_.show(s);
+  }
+
+  // The chosen machine's global values as the host keeps them, with the
+  // machine's own value texts.
+  static std::string valuesLine(CMachine* m) {
+    std::string line = m->name + ":";
+    for (int i = 0; m->info && i < m->info->numGlobalParameters; ++i) {
+      int v = i < static_cast<int>(m->stateValues.size()) ? m->stateValues[static_cast<size_t>(i)] : -1;
+      line += std::string("  ") + m->info->Parameters[i]->Name + " ";
+      if (v < 0) {
+        line += "-";
+        continue;
+      }
+      const char* text = m->iface->DescribeValue(i, v);
+      line += text ? text : std::to_string(v);
+    }
+    return line;
   }
 
   void menu(CMachine* m) {

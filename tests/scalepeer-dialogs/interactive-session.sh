@@ -89,6 +89,9 @@ wait_for "* 1: Dorian"
 keys Enter
 wait_for "control change: Scaler group 1 track 0 param 0 value 1"
 absent "Choose Scale"
+# The host keeps the new Scale value and shows it with the machine's text.
+keys t
+wait_for "Scale 1:Dorian"
 
 # About..., then quit.
 keys Enter Down Down Enter
