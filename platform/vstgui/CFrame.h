@@ -2,6 +2,7 @@
 // its size that stands for the window's pixels, the input state (pointer,
 // buttons, modifiers), the focus view, and the links to the editor (edit
 // gestures, knob mode) and to the window system (events, presentation).
+// Threads: all of it runs on the window thread.
 #pragma once
 
 #include "CViewContainer.h"

@@ -1,6 +1,9 @@
 // The base of every view of the kit: a rectangle in its parent's
 // coordinates, a dirty flag, and the input hooks. Interaction goes through
 // mouse, onWheel, onKeyDown and onDrop; painting only through draw.
+// Threads: views are built, drawn and given input on the window thread; only
+// setDirty (and CControl::setValue) may come from another thread, each one
+// atomic store.
 #pragma once
 
 #include <atomic>
