@@ -42,7 +42,8 @@ void AudioEffect::setEditor(AEffEditor* newEditor) {
 int32_t AudioEffect::getMasterVersion() {
   // A host that does not answer is taken as a version 1 host.
   if (!audioMaster) return 1;
-  return int32_t(audioMaster(&cEffect, audioMasterVersion, 0, 0, nullptr, 0));
+  const int32_t version = int32_t(audioMaster(&cEffect, audioMasterVersion, 0, 0, nullptr, 0));
+  return version != 0 ? version : 1;
 }
 
 int32_t AudioEffect::getMasterCurrentId() { return int32_t(callHost(audioMasterCurrentId)); }

@@ -10,6 +10,7 @@
 #include "FactoryPresets.h"
 #include "ParameterTable.h"
 #include "StringSynth.h"
+#include "StringVoice.h"
 #include "TestHost.h"
 
 namespace {
@@ -66,6 +67,30 @@ TEST_F(PluginBank, SpotValuesOfTheFirstPrograms) {
   synth->setProgram(1);
   EXPECT_EQ(synth->getEngine().voiceCount, 4);
   EXPECT_EQ(synth->getParameter(kCutoff2), 0.28100002f);
+}
+
+// Construction selects program 0 through setParameter and then silences the
+// voices: the live values and the derived settings are program 0's.
+TEST_F(PluginBank, FreshInstancePlaysProgramZero) {
+  EXPECT_EQ(synth->getProgram(), 0);
+  for (int i = 0; i < kNumParams; ++i) {
+    float expected = i == kQuality ? 0.0f : kFactoryPresetValues[i][0];
+    if (i == kBodyType1 || i == kBodyType2) expected = quantized(expected);
+    EXPECT_EQ(synth->getParameter(i), expected) << i;
+    EXPECT_EQ(rec(0).fParams[i], expected) << i;
+  }
+  SynthEngine& e = synth->getEngine();
+  EXPECT_EQ(e.voiceCount, 8);
+  EXPECT_EQ(e.bodyOrder, int32_t(0.7449568f * 29.0f + 1.0f));
+  EXPECT_EQ(float(e.outputGain), 0.90000004f * 0.90000004f * 0.90000004f * 0.90000004f);
+  EXPECT_EQ(float(e.detuneRatio2), float(std::pow(double(1.0005777895f), 1200.0)));
+  EXPECT_TRUE(e.body1On && e.body2On && e.leakage1On && e.leakage2On && e.quantizeOn);
+  EXPECT_FALSE(e.highQuality);
+  for (StringVoice* v : e.voices) EXPECT_EQ(v->voiceState(), VoiceFree);
+  // Programs 8 to 31 are Init records, byte for byte.
+  SynthProgram init;
+  for (int p = 8; p < kNumPrograms; ++p)
+    EXPECT_EQ(std::memcmp(&rec(p), &init, sizeof init), 0) << p;
 }
 
 TEST_F(PluginBank, InitProgramValues) {

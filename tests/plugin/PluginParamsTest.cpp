@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "StringSynth.h"
@@ -272,6 +273,48 @@ TEST_F(PluginParams, BlockSizeAndRateInOneCall) {
   EXPECT_EQ(synth->updateSampleRate(), 44100.0f);
   EXPECT_EQ(float(engine().sampleRate), 44100.0f);
   EXPECT_EQ(synth->updateBlockSize(), 512);
+}
+
+// Hosts often hand the same buffers as input and output. Renders one note
+// with a signal of the given level at the inputs, on a thread of its own so
+// that every render starts from the same random state.
+std::vector<float> renderOverInput(bool inPlace, bool replacing, float level) {
+  std::vector<float> result;
+  std::thread([&] {
+    StringSynth synth(testHostCallback);
+    synth.noteOn(0, 100, 57, 0, 3);
+    std::vector<float> in[2], out[2];
+    for (int block = 0; block < 4; ++block) {
+      for (int c = 0; c < 2; ++c) {
+        in[c].resize(128);
+        for (int j = 0; j < 128; ++j)
+          in[c][j] = level * std::sin(0.05f * float(128 * block + j) + float(c));
+        out[c] = in[c];  // adding goes on top of the input signal in both layouts
+      }
+      float* ins[2] = {in[0].data(), in[1].data()};
+      float* outs[2] = {out[0].data(), out[1].data()};
+      float** target = inPlace ? ins : outs;
+      if (replacing)
+        synth.processReplacing(ins, target, 128);
+      else
+        synth.process(ins, target, 128);
+      for (int c = 0; c < 2; ++c) result.insert(result.end(), target[c], target[c] + 128);
+    }
+  }).join();
+  return result;
+}
+
+TEST(PluginAudio, InputAndOutputMayBeTheSameBuffers) {
+  gHost = HostState{};
+  for (bool replacing : {true, false}) {
+    SCOPED_TRACE(replacing ? "replacing" : "adding");
+    const std::vector<float> apart = renderOverInput(false, replacing, 0.3f);
+    const std::vector<float> shared = renderOverInput(true, replacing, 0.3f);
+    ASSERT_EQ(apart.size(), shared.size());
+    EXPECT_EQ(std::memcmp(apart.data(), shared.data(), apart.size() * sizeof(float)), 0);
+  }
+  // The inputs reach the strings, so the case above means something.
+  EXPECT_NE(renderOverInput(false, true, 0.3f), renderOverInput(false, true, 0.0f));
 }
 
 TEST_F(PluginParams, QualityReachesEveryVoice) {
