@@ -56,13 +56,15 @@ bool loadFonts() {
   return true;
 }
 
-void font(cairo_t* cr, bool bold, double size) {
+// Hinted text for the small labels; smooth text with true spacing for the
+// caption line.
+void font(cairo_t* cr, bool bold, double size, bool hinted = true) {
   cairo_set_font_face(cr, faces[bold ? 1 : 0]);
   cairo_set_font_size(cr, size);
   cairo_font_options_t* o = cairo_font_options_create();
   cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_FULL);
-  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+  cairo_font_options_set_hint_style(o, hinted ? CAIRO_HINT_STYLE_FULL : CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(o, hinted ? CAIRO_HINT_METRICS_ON : CAIRO_HINT_METRICS_OFF);
   cairo_set_font_options(cr, o);
   cairo_font_options_destroy(o);
 }
@@ -140,7 +142,7 @@ void drawBackground(cairo_t* cr) {
   text(cr, 11 + w, 23, "VS");
   source(cr, kSkyBlue);
   text(cr, 10 + w, 22, "VS");
-  font(cr, false, 9.5);
+  font(cr, false, 10.5, false);
   source(cr, kInk);
   text(cr, 10, 36, "coupled string synthesizer");
 
