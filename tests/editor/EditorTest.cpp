@@ -64,8 +64,9 @@ struct EditorFixture : ::testing::Test {
   }
 };
 
-// The layout as the product's design table gives it: group, parameter,
-// caption, caption, control and display rectangles in group coordinates.
+// The layout written out rectangle by rectangle, apart from the editor's own
+// anchor tables: group, parameter, caption text, then the caption, control
+// and display rectangles in group coordinates.
 struct Expected {
   const char* group;
   int param;
