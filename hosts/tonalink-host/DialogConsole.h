@@ -1,0 +1,217 @@
+// Text-terminal pieces of the interactive host: raw keyboard input and
+// whole-screen output, a log of what the host prints, and a character canvas
+// that dialogs are drawn on.
+// Thread: the host's user-interface thread.
+#pragma once
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace dialogconsole {
+
+enum Key {
+  kNone = 0,
+  kTab = 1000,
+  kBackTab,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kPageUp,
+  kPageDown,
+  kHome,
+  kEnd,
+  kEnter,
+  kEscape,
+  kBackspace,
+  kEof,
+};
+
+class Terminal {
+ public:
+  Terminal() {
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
+      termios raw = saved_;
+      raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+      raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    }
+    write("\x1b[?1049h\x1b[?25l");  // own screen, no cursor
+  }
+  ~Terminal() {
+    write("\x1b[?25h\x1b[?1049l");
+    if (raw_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+  }
+
+  void write(const std::string& s) {
+    size_t done = 0;
+    while (done < s.size()) {
+      ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+
+  void show(const std::vector<std::string>& lines) {
+    std::string frame = "\x1b[H\x1b[2J";
+    for (const std::string& l : lines) frame += l + "\r\n";
+    write(frame);
+  }
+
+  int rows() const {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+    return 24;
+  }
+
+  int readKey() {
+    int c = readByte(-1);
+    if (c < 0) return kEof;
+    switch (c) {
+      case '\t': return kTab;
+      case '\r': case '\n': return kEnter;
+      case 127: case 8: return kBackspace;
+      case 27: break;
+      default: return c;
+    }
+    int c2 = readByte(80);
+    if (c2 < 0) return kEscape;
+    if (c2 != '[' && c2 != 'O') return kEscape;
+    int c3 = readByte(80);
+    switch (c3) {
+      case 'A': return kUp;
+      case 'B': return kDown;
+      case 'C': return kRight;
+      case 'D': return kLeft;
+      case 'H': return kHome;
+      case 'F': return kEnd;
+      case 'Z': return kBackTab;
+      default: break;
+    }
+    if (c3 >= '0' && c3 <= '9') {
+      int c4 = readByte(80);
+      while (c4 >= '0' && c4 <= '9') c4 = readByte(80);
+      switch (c3) {
+        case '1': case '7': return kHome;
+        case '4': case '8': return kEnd;
+        case '5': return kPageUp;
+        case '6': return kPageDown;
+        default: return kNone;
+      }
+    }
+    return kNone;
+  }
+
+ private:
+  int readByte(int timeoutMs) {
+    if (timeoutMs >= 0) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, timeoutMs) <= 0) return -1;
+    }
+    unsigned char b = 0;
+    return ::read(STDIN_FILENO, &b, 1) == 1 ? b : -1;
+  }
+
+  termios saved_{};
+  bool raw_ = false;
+};
+
+// Collects what the host prints, line by line, for the log pane.
+class LogBuffer : public std::streambuf {
+ public:
+  std::deque<std::string> lines;
+
+ protected:
+  int overflow(int c) override {
+    if (c == EOF) return 0;
+    if (c == '\n') {
+      push();
+    } else {
+      current_ += static_cast<char>(c);
+    }
+    return c;
+  }
+
+ private:
+  void push() {
+    lines.push_back(current_);
+    current_.clear();
+    while (lines.size() > 200) lines.pop_front();
+  }
+  std::string current_;
+};
+
+class Canvas {
+ public:
+  Canvas(int w, int h) : rows_(static_cast<size_t>(h), std::string(static_cast<size_t>(w), ' ')) {}
+  void put(int x, int y, const std::string& s) {
+    if (y < 0 || y >= static_cast<int>(rows_.size())) return;
+    std::string& row = rows_[static_cast<size_t>(y)];
+    for (size_t i = 0; i < s.size(); ++i) {
+      int cx = x + static_cast<int>(i);
+      if (cx >= 0 && cx < static_cast<int>(row.size())) row[static_cast<size_t>(cx)] = s[i];
+    }
+  }
+  void box(int x, int y, int w, int h, char edge) {
+    if (w < 2 || h < 2) return;
+    std::string horizontal = "+" + std::string(static_cast<size_t>(w - 2), edge) + "+";
+    put(x, y, horizontal);
+    put(x, y + h - 1, horizontal);
+    for (int r = 1; r < h - 1; ++r) {
+      put(x, y + r, "|");
+      put(x + w - 1, y + r, "|");
+    }
+  }
+  void clear(int x, int y, int w, int h) {
+    for (int r = 0; r < h; ++r) put(x, y + r, std::string(static_cast<size_t>(std::max(0, w)), ' '));
+  }
+  const std::vector<std::string>& rows() const { return rows_; }
+
+ private:
+  std::vector<std::string> rows_;
+};
+
+inline std::string fit(const std::string& s, int w) {
+  if (w <= 0) return "";
+  if (static_cast<int>(s.size()) <= w) return s + std::string(static_cast<size_t>(w) - s.size(), ' ');
+  return s.substr(0, static_cast<size_t>(w));
+}
+
+inline std::string aligned(const std::string& s, int w, int align) {  // 0 left, 1 centre, 2 right
+  if (static_cast<int>(s.size()) >= w) return s.substr(0, static_cast<size_t>(std::max(0, w)));
+  int pad = w - static_cast<int>(s.size());
+  int left = align == 1 ? pad / 2 : align == 2 ? pad : 0;
+  return std::string(static_cast<size_t>(left), ' ') + s +
+         std::string(static_cast<size_t>(pad - left), ' ');
+}
+
+inline std::vector<std::string> wrap(const std::string& text, int w) {
+  std::vector<std::string> out;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || static_cast<int>(line.size()) >= w) {
+      out.push_back(line);
+      line.clear();
+      if (c == '\n') continue;
+    }
+    line += c;
+  }
+  out.push_back(line);
+  return out;
+}
+
+// Dialog units to character cells: four units across, eight down.
+inline int col(int x) { return x / 4; }
+inline int row(int y) { return y / 8; }
+
+}  // namespace dialogconsole
