@@ -61,6 +61,9 @@ class StringSynth : public AudioEffectX {
   virtual void loadFactoryPresets();
   virtual double* getBodyTable(bool second);
 
+  // Whether setParameter stores this value: an index of the set and a value
+  // that gives finite settings.
+  static bool acceptsParameter(int32_t index, float value);
   bool hasPrograms() const { return programs != nullptr; }
   SynthEngine& getEngine() { return engine; }
   const SynthProgram* getPrograms() const { return programs; }

@@ -1,7 +1,6 @@
 #include "StringSynthEdit.h"
 
 #include <atomic>
-#include <cmath>
 #include <new>
 
 #include "AEffEditor.h"
@@ -28,8 +27,7 @@ StringSynthEdit::~StringSynthEdit() = default;
 
 void StringSynthEdit::setParameter(int32_t index, float value) {
   StringSynth::setParameter(index, value);
-  if (editor && uint32_t(index) < uint32_t(kNumParams) && std::isfinite(value))
-    editor->setParameter(index, value);
+  if (editor && acceptsParameter(index, value)) editor->setParameter(index, value);
 }
 
 AEffect* createTanglewireEffect(audioMasterCallback audioMaster) {

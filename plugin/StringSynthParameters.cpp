@@ -62,15 +62,19 @@ const char* bodyTypeName(float v) {
 void copyText(char* dst, const char* src) { std::snprintf(dst, kParamTextSize, "%s", src); }
 }  // namespace
 
+bool StringSynth::acceptsParameter(int32_t index, float value) {
+  if (uint32_t(index) >= uint32_t(kNumParams)) return false;
+  // A value that is not a number has no meaning for any setting; neither has
+  // a body type so large that its grid step overflows.
+  if (!std::isfinite(value)) return false;
+  if (index == kBodyType1 || index == kBodyType2) return std::isfinite(quantizeBodyType(value));
+  return true;
+}
+
 void StringSynth::setParameter(int32_t index, float value) {
-  if (uint32_t(index) >= uint32_t(kNumParams)) return;
-  // A value that is not a number has no meaning for any setting.
-  if (!std::isfinite(value)) return;
+  if (!acceptsParameter(index, value)) return;
   float v = value;
-  if (index == kBodyType1 || index == kBodyType2) {
-    v = quantizeBodyType(v);
-    if (!std::isfinite(v)) return;
-  }
+  if (index == kBodyType1 || index == kBodyType2) v = quantizeBodyType(v);
   if (programs) programs[curProgram].fParams[index] = v;
   engine.fCurrentParams[index] = v;
 

@@ -34,6 +34,7 @@ TEST(PluginEdit, EditorFollowsEveryStoredChange) {
   gEditorLog.parameters.clear();
   e->setParameter(e, 38, 0.5f);
   e->setParameter(e, kWarp, std::numeric_limits<float>::quiet_NaN());
+  e->setParameter(e, kBodyType1, 1e38f);  // its grid step would be infinite
   EXPECT_TRUE(gEditorLog.parameters.empty());
 
   // The editor's own knobs go through setParameterAutomated: stored, shown
