@@ -113,6 +113,28 @@ TEST_F(Commands, ChooseScaleOkAsksTheHostForTheScaleParameter) {
   EXPECT_EQ(host.changes[0], (ControlChangeRecord{host.find("Scaler"), 1, 0, 0, 3}));
 }
 
+TEST(CompiledResources, TheLibraryCarriesBothDialogsAndTheVersionBlock) {
+  const twmfc::ResourceTable* table = AfxGetStaticModuleState()->m_resources;
+  const twmfc::DialogTemplate* assign = twmfc::findDialog(table, IDD_ASSIGN);
+  const twmfc::DialogTemplate* choose = twmfc::findDialog(table, IDD_CHOOSE_SCALE);
+  ASSERT_NE(assign, nullptr);
+  ASSERT_NE(choose, nullptr);
+  EXPECT_STREQ(assign->caption, "Quorix Tonalink - Parameter Assignment");
+  EXPECT_EQ(assign->controlCount, 8);
+  EXPECT_STREQ(choose->caption, "Quorix Tonalink - Choose Scale");
+  EXPECT_EQ(choose->controlCount, 6);
+  EXPECT_EQ(assign->language, 0x0809);
+  EXPECT_STREQ(twmfc::findVersionString(table, "FileDescription"), "Tonalink DLL");
+  EXPECT_STREQ(twmfc::findVersionString(table, "InternalName"), "Tonalink");
+  EXPECT_STREQ(twmfc::findVersionString(table, "OriginalFilename"), "Tonalink.DLL");
+  EXPECT_STREQ(twmfc::findVersionString(table, "ProductName"), "Tonalink Dynamic Link Library");
+  EXPECT_EQ(twmfc::findVersionString(table, "CompanyName"), nullptr);
+  ASSERT_NE(table->version, nullptr);
+  EXPECT_EQ(table->version->fileVersion[0], 1);
+  EXPECT_EQ(table->version->fileVersion[3], 1);
+  EXPECT_EQ(table->version->productVersion[3], 1);
+}
+
 TEST(ScaleSearch, ContainmentRule) {
   struct Case {
     const char* name;
