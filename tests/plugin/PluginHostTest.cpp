@@ -340,8 +340,12 @@ TEST(PluginEntry, VersionZeroHostGetsNothing) {
   PluginLibrary lib;
   ASSERT_TRUE(lib.loaded());
   EXPECT_EQ(lib.create(), nullptr);
-  ASSERT_EQ(gHost.calls.size(), 1u);  // only the version question
+  ASSERT_EQ(gHost.calls.size(), 1u);  // only the version question, before any instance
   EXPECT_EQ(gHost.calls[0].opcode, audioMasterVersion);
+  EXPECT_EQ(gHost.calls[0].effect, nullptr);
+  EXPECT_EQ(gHost.calls[0].index, 0);
+  EXPECT_EQ(gHost.calls[0].value, 0);
+  EXPECT_EQ(gHost.calls[0].opt, 0.0f);
   gHost.version = 2400;
   AEffect* e = lib.create();
   EXPECT_NE(e, nullptr);

@@ -15,7 +15,7 @@ int HostState::count(int32_t opcode) const {
 
 intptr_t testHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void*,
                           float opt) {
-  gHost.calls.push_back({opcode, index, value, opt});
+  gHost.calls.push_back({effect, opcode, index, value, opt});
   if (effect && gHost.reenter) gHost.reenter(effect, opcode, index);
   switch (opcode) {
     case audioMasterVersion:

@@ -9,6 +9,7 @@
 #include "vst2abi.h"
 
 struct HostCall {
+  AEffect* effect;
   int32_t opcode;
   int32_t index;
   intptr_t value;
