@@ -275,11 +275,16 @@ TEST_F(PluginParams, BlockSizeAndRateInOneCall) {
   EXPECT_EQ(synth->updateBlockSize(), 512);
 }
 
-// Hosts often hand the same buffers as input and output. Renders one note
-// with a signal of the given level at the inputs, on a thread of its own so
+// Renders one note over four blocks with a signal of the given level at the
+// inputs; the outputs start as a copy of the inputs, or are the input buffers
+// themselves (hosts often hand the same buffers). On a thread of its own, so
 // that every render starts from the same random state.
-std::vector<float> renderOverInput(bool inPlace, bool replacing, float level) {
-  std::vector<float> result;
+struct Render {
+  std::vector<float> in, out;  // per block: left then right
+};
+
+Render renderOverInput(bool inPlace, bool replacing, float level) {
+  Render result;
   std::thread([&] {
     StringSynth synth(testHostCallback);
     synth.noteOn(0, 100, 57, 0, 3);
@@ -289,7 +294,8 @@ std::vector<float> renderOverInput(bool inPlace, bool replacing, float level) {
         in[c].resize(128);
         for (int j = 0; j < 128; ++j)
           in[c][j] = level * std::sin(0.05f * float(128 * block + j) + float(c));
-        out[c] = in[c];  // adding goes on top of the input signal in both layouts
+        result.in.insert(result.in.end(), in[c].begin(), in[c].end());
+        out[c] = in[c];
       }
       float* ins[2] = {in[0].data(), in[1].data()};
       float* outs[2] = {out[0].data(), out[1].data()};
@@ -298,7 +304,7 @@ std::vector<float> renderOverInput(bool inPlace, bool replacing, float level) {
         synth.processReplacing(ins, target, 128);
       else
         synth.process(ins, target, 128);
-      for (int c = 0; c < 2; ++c) result.insert(result.end(), target[c], target[c] + 128);
+      for (int c = 0; c < 2; ++c) result.out.insert(result.out.end(), target[c], target[c] + 128);
     }
   }).join();
   return result;
@@ -308,13 +314,28 @@ TEST(PluginAudio, InputAndOutputMayBeTheSameBuffers) {
   gHost = HostState{};
   for (bool replacing : {true, false}) {
     SCOPED_TRACE(replacing ? "replacing" : "adding");
-    const std::vector<float> apart = renderOverInput(false, replacing, 0.3f);
-    const std::vector<float> shared = renderOverInput(true, replacing, 0.3f);
-    ASSERT_EQ(apart.size(), shared.size());
-    EXPECT_EQ(std::memcmp(apart.data(), shared.data(), apart.size() * sizeof(float)), 0);
+    const Render apart = renderOverInput(false, replacing, 0.3f);
+    const Render shared = renderOverInput(true, replacing, 0.3f);
+    ASSERT_EQ(apart.out.size(), shared.out.size());
+    EXPECT_EQ(std::memcmp(apart.out.data(), shared.out.data(), apart.out.size() * sizeof(float)), 0);
   }
   // The inputs reach the strings, so the case above means something.
-  EXPECT_NE(renderOverInput(false, true, 0.3f), renderOverInput(false, true, 0.0f));
+  EXPECT_NE(renderOverInput(false, true, 0.3f).out, renderOverInput(false, true, 0.0f).out);
+}
+
+// process adds the very samples processReplacing writes to what the buffer
+// holds.
+TEST(PluginAudio, AddingPutsTheRenderOnTopOfTheBuffer) {
+  gHost = HostState{};
+  const Render replaced = renderOverInput(false, true, 0.3f);
+  const Render added = renderOverInput(false, false, 0.3f);
+  ASSERT_EQ(replaced.out.size(), added.out.size());
+  bool sounding = false;
+  for (size_t j = 0; j < added.out.size(); ++j) {
+    ASSERT_EQ(added.out[j], added.in[j] + replaced.out[j]) << j;
+    sounding |= replaced.out[j] != 0.0f;
+  }
+  EXPECT_TRUE(sounding);
 }
 
 TEST_F(PluginParams, QualityReachesEveryVoice) {
