@@ -269,6 +269,24 @@ TEST_F(PluginHost, ChunksThroughTheDispatcher) {
   EXPECT_EQ(dispatch(effect, effSetChunk, 0, intptr_t(1) << 40 | 5632, bank), 0);
 }
 
+// The chunk is the effect's own memory: the pointer stays the same for the
+// life of the instance and its bytes follow later edits.
+TEST_F(PluginHost, ChunkPointsIntoTheLiveBank) {
+  void* bankData = nullptr;
+  ASSERT_EQ(dispatch(effect, effGetChunk, 0, 0, &bankData), 5632);
+  dispatch(effect, effSetProgram, 0, 3);
+  set(0, 0.625f);
+  float stored;
+  std::memcpy(&stored, static_cast<const char*>(bankData) + 3 * 176, sizeof stored);
+  EXPECT_EQ(stored, 0.625f);
+  void* again = nullptr;
+  ASSERT_EQ(dispatch(effect, effGetChunk, 0, 0, &again), 5632);
+  EXPECT_EQ(again, bankData);
+  void* program = nullptr;
+  ASSERT_EQ(dispatch(effect, effGetChunk, 1, 0, &program), 176);
+  EXPECT_EQ(program, static_cast<char*>(bankData) + 3 * 176);
+}
+
 // Requests this plug-in does not answer get 0 and leave the host's memory as
 // it was; hosts then fall back on their defaults (parameter properties from
 // the name, label and display texts).
