@@ -54,9 +54,9 @@ public:
   void Command(int const i) override;  // user-interface thread
   void SetNumTracks(int const) override {}
   void MuteTrack(int const) override {}
-  bool IsTrackMuted(int const) const override { return false; }
   void MidiNote(int const, int const, int const) override {}
   void Event(dword const) override {}
+  bool IsTrackMuted(int const) const override { return false; }
   char const* DescribeValue(int const param, int const value) override;  // UI thread
   CEnvelopeInfo const** GetEnvelopeInfos() override { return nullptr; }
   bool PlayWave(int const, int const, float const) override { return false; }

@@ -232,9 +232,9 @@ public:
   virtual void Command(int const) {}
   virtual void SetNumTracks(int const) {}
   virtual void MuteTrack(int const) {}
-  virtual bool IsTrackMuted(int const) const { return false; }
   virtual void MidiNote(int const, int const, int const) {}
   virtual void Event(dword const) {}
+  virtual bool IsTrackMuted(int const) const { return false; }
   virtual char const* DescribeValue(int const, int const) { return nullptr; }
   virtual CEnvelopeInfo const** GetEnvelopeInfos() { return nullptr; }
   virtual bool PlayWave(int const, int const, float const) { return false; }

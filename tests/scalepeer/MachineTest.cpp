@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "FakeHost.h"
@@ -59,6 +62,43 @@ TEST(TonalinkDescription, GlobalParameterRecords) {
     EXPECT_EQ(p->DefValue, rows[k].def);
   }
 }
+
+// A host calls the machine through its table of virtual operations, so
+// their order is part of the interface. On the Itanium C++ ABI a pointer to
+// a virtual member holds 1 + the operation's byte offset in the table.
+#if defined(__x86_64__) || defined(__i386__)
+template <class F>
+long tableSlot(F f) {
+  struct {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adjust;
+  } rep;
+  static_assert(sizeof f == sizeof rep);
+  std::memcpy(&rep, &f, sizeof rep);
+  if ((rep.ptr & 1) == 0) return -1;  // not a virtual operation
+  return static_cast<long>((rep.ptr - 1) / sizeof(void*));
+}
+
+TEST(TonalinkInterface, VirtualOperationsInTableOrder) {
+  using M = CMDKMachineInterface;
+  // The destructor takes the first two slots (complete and deleting).
+  const long slots[] = {
+      tableSlot(&M::Init),           tableSlot(&M::Tick),
+      tableSlot(&M::Work),           tableSlot(&M::WorkMonoToStereo),
+      tableSlot(&M::Stop),           tableSlot(&M::Save),
+      tableSlot(&M::AttributesChanged), tableSlot(&M::Command),
+      tableSlot(&M::SetNumTracks),   tableSlot(&M::MuteTrack),
+      tableSlot(&M::MidiNote),       tableSlot(&M::Event),
+      tableSlot(&M::IsTrackMuted),   tableSlot(&M::DescribeValue),
+      tableSlot(&M::GetEnvelopeInfos), tableSlot(&M::PlayWave),
+      tableSlot(&M::StopWave),       tableSlot(&M::GetWaveEnvPlayPos),
+      tableSlot(&M::GetEx),          tableSlot(&M::OutputModeChanged),
+      tableSlot(&M::MDKWork),        tableSlot(&M::MDKWorkStereo),
+      tableSlot(&M::MDKInit),        tableSlot(&M::MDKSave),
+  };
+  for (size_t i = 0; i < std::size(slots); ++i) EXPECT_EQ(slots[i], static_cast<long>(i) + 2) << i;
+}
+#endif
 
 TEST(TonalinkGlobalValues, PackedLayout) {
   EXPECT_EQ(sizeof(GlobalValues), 8u);
