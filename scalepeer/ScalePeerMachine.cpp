@@ -167,10 +167,13 @@ constexpr char kEmptyBand[] = "Empty band";
 char const* ScalePeerMachine::DescribeValue(int const param, int const value) {
   retiredByTick.freeAll();
   switch (param) {
-    case 0:
+    case 0: {
+      // A slot without degrees counts as empty, whatever name its line had.
+      bool used = value >= 0 && value < kNumScaleSlots && degreeCount(scales[value]) > 0;
       std::snprintf(describeText, sizeof describeText, "%i:%s", value,
-                    value >= 0 && value < kNumScaleSlots ? scales[value].name : "");
+                    used ? scales[value].name : "");
       return describeText;
+    }
     case 1:
       return value >= 0 && value < 12 ? kRootNames[value] : "WTF?";
     case 4: {

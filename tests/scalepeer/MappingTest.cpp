@@ -77,7 +77,8 @@ TEST_F(TonalinkMapping, ValueTexts) {
     const char* text;
   };
   const Row rows[] = {
-      {0, 0, "0:Major"},     {0, 2, "2:Silent"},     {0, 999, "999:"},
+      // Slot 2 ("0 Silent") has no degrees: an empty slot, so no name.
+      {0, 0, "0:Major"},     {0, 2, "2:"},           {0, 999, "999:"},
       {1, 0, "C"},           {1, 1, "C#"},           {1, 11, "B"},
       {1, 12, "WTF?"},       {2, 4, "(null)"},       {3, 5, "(null)"},
       {4, 2341, "2341: D-4"}, {4, 0, "0: C-4"},      {4, 32768, "32768: C-6"},
