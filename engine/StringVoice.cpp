@@ -148,20 +148,22 @@ void StringVoice::selectBody(int b, int which) {
   body.loadSet(source, e.bodyOrder, which);
 }
 
-// Body warp of this sample: the smoothed kWarp plus the warp LFO, kept inside
-// the range where the warped filter is defined. Advances the warp LFO.
-inline float StringVoice::warpNow() {
-  const SynthEngine& e = *engine;
-  const float w = 0.5f * e.fCurrentParams[kLFOWarpAmp] * lfoWarp.tick() + e.warpSmoothed;
-  return w < 0.0001f ? 0.0001f : (w > 0.999f ? 0.999f : w);
-}
-
 // Audio thread: one output sample. The steps follow the voice's signal flow
 // exactly; their order matters for bit-exact output.
 float StringVoice::renderSample(float inA, float inB) {
+  if (!renderHead(inA, inB)) return 0.0f;
+  const double y = bodyPending ? body.process(bodyIn, bodyWarp, bodyMix) : 0.0;
+  return renderTail(y);
+}
+
+// Audio thread: everything of a sample up to the body filter's input. The
+// body runs between head and tail (alone in renderSample, side by side with
+// the other voices' bodies in the engine); nothing in the tail reads what
+// another voice's head writes, so either way the result is the same.
+bool StringVoice::renderHead(float inA, float inB) {
   // A due queued note starts now and renders its first sample; a waiting one
   // chokes whatever the voice still plays.
-  bool releaseAfterStart = false;
+  releaseAfterStart = false;
   if (queuedCountdown == 0) {
     note = queuedNote;
     detune = queuedDetune;
@@ -177,8 +179,9 @@ float StringVoice::renderSample(float inA, float inB) {
     state = VoiceChoking;
     queuedCountdown -= 1;
   }
-  int32_t st = state;
-  if (st == VoiceFree) return 0.0f;
+  const int32_t st = state;
+  bodyPending = false;
+  if (st == VoiceFree) return false;
 
   const SynthEngine& e = *engine;
   const float ad = antiDenormal;
@@ -256,37 +259,59 @@ float StringVoice::renderSample(float inA, float inB) {
   }
 
   const float topology = e.fCurrentParams[kFilterTopology];
-  const bool dcBlock = e.leakage1On || e.leakage2On;
   const bool bodyOn = e.body1On || e.body2On;
-  const float sign = e.fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
-  const float blend = a1 + (b1 - a1) * e.mixB;
-  float out;
-  if (dcBlock) {
+  if (e.leakage1On || e.leakage2On) {
     dcStateBA = (dcStateBA - c) * 0.97f + c;
     dcStateAB = (dcStateAB - d) * 0.97f + d;
     c = c - dcStateBA;
     d = d - dcStateAB;
   }
+  sign = e.fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
+  blend = a1 + (b1 - a1) * e.mixB;
+  loopA = t;
+  loopB = u;
+  leakBA = c;
+  leakAB = d;
+  highQualityNow = hq;
   if (topology >= 0.6666667f) {
+    bodyPlace = kBodyOnOutput;
+  } else {
+    bodyPlace = topology > 0.33333334f ? kBodyInLeakBA : kBodyInLeakAB;
+  }
+  if (bodyOn) {
+    // Warp of this sample: the smoothed kWarp plus the warp LFO, kept inside
+    // the range where the warped filter is defined.
+    const float w0 = 0.5f * e.fCurrentParams[kLFOWarpAmp] * lfoWarp.tick() + e.warpSmoothed;
+    bodyWarp = w0 < 0.0001f ? 0.0001f : (w0 > 0.999f ? 0.999f : w0);
+    bodyMix = filterEnv.tick();
+    const float x = bodyPlace == kBodyOnOutput ? blend : (bodyPlace == kBodyInLeakBA ? c : d);
+    bodyIn = x + ad;
+    bodyPending = true;
+  }
+  return true;
+}
+
+// Audio thread: the rest of the sample from the body filter's output y
+// (ignored when no body was pending): the line inputs, the amplitude
+// envelope, the delay modulation and the end rules.
+float StringVoice::renderTail(double y) {
+  const SynthEngine& e = *engine;
+  const float ad = antiDenormal;
+  const float t = loopA, u = loopB;
+  float c = leakBA, d = leakAB;
+  float out;
+  if (bodyPlace == kBodyOnOutput) {
     // Body on the voice output.
     lineA.tick(gainA * t + c + ad);
     lineB.tick(sign * gainB * u + d + ad);
-    if (bodyOn) {
-      const float w = warpNow();
-      const float m = filterEnv.tick();
-      out = static_cast<float>(body.process(blend + ad, w, m)) * velocityGain;
-    } else {
-      out = blend * velocityGain;
-    }
+    out = (bodyPending ? static_cast<float>(y) : blend) * velocityGain;
   } else {
     // Body in a leakage path: B to A above 1/3, A to B below.
-    if (bodyOn) {
-      const float w = warpNow();
-      const float m = filterEnv.tick();
-      if (topology > 0.33333334f) {
-        c = static_cast<float>(body.process(c + ad, w, m));
+    if (bodyPending) {
+      if (bodyPlace == kBodyInLeakBA) {
+        c = static_cast<float>(y);
       } else {
-        d = static_cast<float>(body.process(d + ad, w, m));
+        d = static_cast<float>(y);
       }
     }
     c = c < -0.5f ? -0.5f : (c > 0.5f ? 0.5f : c);
@@ -298,11 +323,13 @@ float StringVoice::renderSample(float inA, float inB) {
 
   const float g = ampEnv.tick();
   if (ampEnv.getState() == AdsrEnvelope::kIdle) state = VoiceFree;
-  sampleCount += 1;
+  // The count wraps (as unsigned) instead of overflowing on a note held for
+  // days; 2^32 is a multiple of 8, so the update cadence stays the same.
+  sampleCount = static_cast<int32_t>(static_cast<uint32_t>(sampleCount) + 1u);
 
   // Delay modulation by the LFOs and the pitch bend, every 8th sample in
   // normal quality; the LFOs advance every sample either way.
-  if (hq || (sampleCount % 8) == 0) {
+  if (highQualityNow || (sampleCount % 8) == 0) {
     const float bend = e.bendFactor;
     if (baseDelayA > 0.0f) {
       lineA.setDelay((1.0f + lfoA.tick() * e.fCurrentParams[kLFO1Amp]) * (baseDelayA * bend));
@@ -316,7 +343,9 @@ float StringVoice::renderSample(float inA, float inB) {
   }
 
   antiDenormal = -ad;
-  if (static_cast<double>(mixLevel) < 1e-6 && sampleCount > 44100) state = VoiceFree;
+  if (static_cast<double>(mixLevel) < 1e-6 && static_cast<uint32_t>(sampleCount) > 44100u) {
+    state = VoiceFree;
+  }
   if (releaseAfterStart) releaseNote();
   return out * g;
 }

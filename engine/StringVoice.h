@@ -60,7 +60,12 @@ class StringVoice final {
     filterEnv.release();
   }
 
-  float warpNow();
+  // renderSample in two halves around the body filter, for an engine that
+  // runs the body filters of its voices side by side: renderHead returns
+  // false for a free voice (its sample is 0); otherwise, when bodyPending,
+  // the caller passes body.process(bodyIn, bodyWarp, bodyMix) to renderTail.
+  bool renderHead(float inA, float inB);
+  float renderTail(double bodyOut);
 
   // Plain state, in the order of the voice's data model.
   float pan = 0.0f;  // weight of the left output; the right gets 1 - pan
@@ -90,4 +95,16 @@ class StringVoice final {
   int32_t queuedNote = 0, queuedDetune = 0, queuedVelocity = 0;
   int32_t queuedCountdown = -1;  // >= 0 exactly when a note is queued
   bool queuedReleased = false;   // its note-off came before it started
+
+  // Carried from renderHead to renderTail within one sample.
+  enum BodyPlace : int32_t { kBodyOnOutput, kBodyInLeakBA, kBodyInLeakAB };
+  bool bodyPending = false;  // the body filter runs on this sample
+  bool highQualityNow = false;
+  bool releaseAfterStart = false;
+  BodyPlace bodyPlace = kBodyOnOutput;
+  double bodyIn = 0.0;
+  float bodyWarp = 0.0f, bodyMix = 0.0f;
+  float loopA = 0.0f, loopB = 0.0f;   // t and u: the loop low-pass outputs
+  float leakBA = 0.0f, leakAB = 0.0f;  // c and d after limiter and DC blockers
+  float sign = 1.0f, blend = 0.0f;
 };

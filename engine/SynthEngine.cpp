@@ -1,5 +1,6 @@
 #include "SynthEngine.h"
 
+#include "BodyBank.h"
 #include "StringVoice.h"
 
 // Constructing thread. Initial settings, the note table and the eight voices
@@ -128,13 +129,39 @@ void SynthEngine::setFilterSustain(float value) {
   }
 }
 
+// Each voice renders in two halves around its body filter: first every
+// voice's head, then all pending body filters side by side, then every
+// voice's tail in voice order. The voices share nothing within a sample, so
+// this gives the same bits as rendering them one after the other.
 inline void SynthEngine::mixSample(float inL, float inR, float& outL, float& outR) {
   const int32_t count = voiceCount;
   const float g = 1.0f / static_cast<float>(count);
+  bool sounding[kNumVoices];
+  BodyFilter* bodies[kNumVoices];
+  double bodyIn[kNumVoices], bodyWarp[kNumVoices], bodyMix[kNumVoices], bodyOut[kNumVoices];
+  int bodyOf[kNumVoices];
+  int pending = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    StringVoice* v = voices[i];
+    sounding[i] = v->renderHead(inL * g, inR * g);
+    bodyOf[i] = -1;
+    if (sounding[i] && v->bodyPending) {
+      bodies[pending] = &v->body;
+      bodyIn[pending] = v->bodyIn;
+      bodyWarp[pending] = v->bodyWarp;
+      bodyMix[pending] = v->bodyMix;
+      bodyOf[i] = pending++;
+    }
+  }
+  if (pending == 1) {
+    bodyOut[0] = bodies[0]->process(bodyIn[0], bodyWarp[0], bodyMix[0]);
+  } else if (pending > 1) {
+    processBodies(bodies, bodyIn, bodyWarp, bodyMix, bodyOut, pending);
+  }
   float l = 0.0f, r = 0.0f;
   for (int32_t i = 0; i < count; ++i) {
     StringVoice* v = voices[i];
-    const float s = v->renderSample(inL * g, inR * g);
+    const float s = sounding[i] ? v->renderTail(bodyOf[i] >= 0 ? bodyOut[bodyOf[i]] : 0.0) : 0.0f;
     const float pan = v->pan;  // read after the render: a note start sets it
     l = l + pan * s;
     r = r + (1.0f - pan) * s;
