@@ -86,6 +86,56 @@ void runLanes(const Lane* lane, int n, double* y) {
   y[3] = out1[1];
 }
 
+// BodyFilter::compute for four lanes of order n, as two pairs: lane k
+// blends set1[k] and set2[k] into coef[k] and yields its warpK and norm.
+struct ComputeLane {
+  const double* set1;
+  const double* set2;
+  double* coef;
+  double lambda, gain, mix;
+};
+
+void computeLanes(const ComputeLane* lane, int n, double* warpK, double* norm) {
+  const ComputeLane& l0 = lane[0];
+  const ComputeLane& l1 = lane[1];
+  const ComputeLane& l2 = lane[2];
+  const ComputeLane& l3 = lane[3];
+  const Pair la0 = {l0.lambda, l1.lambda}, la1 = {l2.lambda, l3.lambda};
+  const Pair g0 = {l0.gain, l1.gain}, g1 = {l2.gain, l3.gain};
+  const Pair m0 = {l0.mix, l1.mix}, m1 = {l2.mix, l3.mix};
+  const Pair one = {1.0, 1.0};
+  const Pair wk0 = one - la0 * la0, wk1 = one - la1 * la1;
+  Pair d0 = one, s0 = {0.0, 0.0}, e0 = -la0;
+  Pair d1 = one, s1 = {0.0, 0.0}, e1 = -la1;
+  for (int i = 0; i < n; ++i) {
+    const Pair a0 = gather(l0.set1, l1.set1, i), b0 = gather(l0.set2, l1.set2, i);
+    const Pair a1 = gather(l2.set1, l3.set1, i), b1 = gather(l2.set2, l3.set2, i);
+    const Pair c0 = (a0 + (b0 - a0) * m0) * g0;
+    const Pair c1 = (a1 + (b1 - a1) * m1) * g1;
+    l0.coef[i] = c0[0];
+    l1.coef[i] = c0[1];
+    l2.coef[i] = c1[0];
+    l3.coef[i] = c1[1];
+    const Pair p0 = e0 - c0 * d0, p1 = e1 - c1 * d1;
+    const Pair t0 = c0 * e0, t1 = c1 * e1;
+    s0 = s0 + t0;
+    s1 = s1 + t1;
+    d0 = d0 - t0;
+    d1 = d1 - t1;
+    e0 = -la0 * p0;
+    e1 = -la1 * p1;
+  }
+  const Pair n0 = one / (one - s0), n1 = one / (one - s1);
+  warpK[0] = wk0[0];
+  warpK[1] = wk0[1];
+  warpK[2] = wk1[0];
+  warpK[3] = wk1[1];
+  norm[0] = n0[0];
+  norm[1] = n0[1];
+  norm[2] = n1[0];
+  norm[3] = n1[1];
+}
+
 // What BodyFilter::process does after its loops: the guard, the state swap
 // and the bookkeeping.
 double finish(BodyFilter& f, double y) {
@@ -104,7 +154,7 @@ double finish(BodyFilter& f, double y) {
 
 void processBodies(BodyFilter* const* filters, const double* x, const double* lambda,
                    const double* mix, double* y, int count) {
-  double padOut[kPadCells];  // written by padding lanes, never read
+  double padOut[kPadCells], padCoef[kPadCells];  // written by padding lanes, never read
   const Lane pad{kZeros, padOut, kZeros, 0.0, 0.0, 0.0, 0.0};
   uint32_t done = 0;
   for (int first = 0; first < count; ++first) {
@@ -124,13 +174,39 @@ void processBodies(BodyFilter* const* filters, const double* x, const double* la
         done |= 1u << i;
       }
     }
+    // Coefficients first, as process does: together for the filters due
+    // (every one in high quality), alone when only one is.
+    int due[kMaxLanes];
+    int dueCount = 0;
+    for (int k = 0; k < m; ++k) {
+      const BodyFilter& f = *filters[member[k]];
+      if (f.counter % static_cast<uint32_t>(static_cast<int>(f.interval)) == 0u) due[dueCount++] = member[k];
+    }
+    if (dueCount == 1) {
+      BodyFilter& f = *filters[due[0]];
+      f.compute(lambda[due[0]], f.gain, mix[due[0]]);
+    } else if (dueCount > 1) {
+      ComputeLane cl[kMaxLanes];
+      for (int k = 0; k < kMaxLanes; ++k) {
+        if (k < dueCount) {
+          BodyFilter& f = *filters[due[k]];
+          cl[k] = ComputeLane{f.set1.get(), f.set2.get(), f.coef.get(), lambda[due[k]], f.gain, mix[due[k]]};
+        } else {
+          cl[k] = ComputeLane{kZeros, kZeros, padCoef, 0.0, 0.0, 0.0};
+        }
+      }
+      double warpK[kMaxLanes], norm[kMaxLanes];
+      computeLanes(cl, n, warpK, norm);
+      for (int k = 0; k < dueCount; ++k) {
+        BodyFilter& f = *filters[due[k]];
+        f.warpK = warpK[k];
+        f.norm = norm[k];
+      }
+    }
     Lane lane[kMaxLanes];
     for (int k = 0; k < m; ++k) {
       const int i = member[k];
       BodyFilter& f = *filters[i];
-      if (f.counter % static_cast<uint32_t>(static_cast<int>(f.interval)) == 0u) {
-        f.compute(lambda[i], f.gain, mix[i]);
-      }
       double* a = f.stateA.get();
       double* b = f.stateB.get();
       lane[k] = Lane{f.useB ? b : a, f.useB ? a : b, f.coef.get(), f.warpK, lambda[i], f.norm, x[i]};

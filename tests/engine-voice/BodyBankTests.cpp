@@ -40,7 +40,8 @@ void expectSameState(const BodyFilter& a, const BodyFilter& b) {
 }  // namespace
 
 // Random coefficient sets (some unstable enough to trip the guard), mixed
-// orders in one call, both update intervals, 1 to 8 filters per call.
+// orders in one call, both update intervals at different phases, 1 to 8
+// filters per call.
 TEST(EngineVoiceBodyBank, SameBitsAsEachFilterAlone) {
   std::mt19937 rng(20261222);
   std::uniform_real_distribution<double> coefDist(-0.99, 0.99), unit(0.0, 1.0);
@@ -68,6 +69,12 @@ TEST(EngineVoiceBodyBank, SameBitsAsEachFilterAlone) {
         f->setUpdateInterval(interval);
         f->loadSet(set1, order, 1);
         f->loadSet(set2, order, 0);
+      }
+      // Counters at different phases, so only some filters are due for new
+      // coefficients on a sample.
+      for (int w = 0; w < k % 3; ++w) {
+        p.bank->process(0.1, 0.5, 0.5);
+        p.alone->process(0.1, 0.5, 0.5);
       }
     }
     std::vector<BodyFilter*> bank(count);
