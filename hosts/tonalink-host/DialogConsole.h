@@ -62,9 +62,16 @@ class Terminal {
     }
   }
 
+  // Draws the lines from the top, each cut to the terminal's width and no
+  // more than its height, so nothing wraps or scrolls the screen.
   void show(const std::vector<std::string>& lines) {
     std::string frame = "\x1b[H\x1b[2J";
-    for (const std::string& l : lines) frame += l + "\r\n";
+    size_t width = static_cast<size_t>(cols());
+    size_t n = std::min(lines.size(), static_cast<size_t>(rows()));
+    for (size_t i = 0; i < n; ++i) {
+      frame += lines[i].substr(0, width);
+      if (i + 1 < n) frame += "\r\n";
+    }
     write(frame);
   }
 
@@ -72,6 +79,12 @@ class Terminal {
     winsize ws{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
     return 24;
+  }
+
+  int cols() const {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    return 80;
   }
 
   int readKey() {
@@ -86,7 +99,11 @@ class Terminal {
     }
     int c2 = readByte(80);
     if (c2 < 0) return kEscape;
-    if (c2 != '[' && c2 != 'O') return kEscape;
+    if (c2 != '[' && c2 != 'O') {
+      // Escape on its own, with the next key right behind it.
+      pending_ = c2;
+      return kEscape;
+    }
     int c3 = readByte(80);
     switch (c3) {
       case 'A': return kUp;
@@ -114,6 +131,11 @@ class Terminal {
 
  private:
   int readByte(int timeoutMs) {
+    if (pending_ >= 0) {
+      int c = pending_;
+      pending_ = -1;
+      return c;
+    }
     if (timeoutMs >= 0) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       if (poll(&p, 1, timeoutMs) <= 0) return -1;
@@ -124,6 +146,7 @@ class Terminal {
 
   termios saved_{};
   bool raw_ = false;
+  int pending_ = -1;  // a byte read ahead after Escape
 };
 
 // Collects what the host prints, line by line, for the log pane.
@@ -210,8 +233,40 @@ inline std::vector<std::string> wrap(const std::string& text, int w) {
   return out;
 }
 
-// Dialog units to character cells: four units across, eight down.
-inline int col(int x) { return x / 4; }
-inline int row(int y) { return y / 8; }
+// Dialog units to character cells: four units across and eight down, or
+// more units a cell when the dialog would not fit the terminal otherwise.
+struct CellScale {
+  int unitsAcross = 4;
+  int unitsDown = 8;
+  int col(int x) const { return x / unitsAcross; }
+  int row(int y) const { return y / unitsDown; }
+};
+
+// The smallest scale (up to twice the usual units a cell) at which a dialog
+// of w x h units, with its frame and `extraRows` lines below, fits in
+// cols x rows cells.
+inline CellScale fitDialog(int w, int h, int extraRows, int cols, int rows) {
+  CellScale s;
+  while (s.unitsAcross < 8 && w / s.unitsAcross + 2 > cols) ++s.unitsAcross;
+  while (s.unitsDown < 16 && h / s.unitsDown + 2 + extraRows > rows) ++s.unitsDown;
+  return s;
+}
+
+// Words of `items` joined by `gap` into lines of at most `width`
+// characters (an item longer than that gets a line of its own).
+inline std::vector<std::string> flow(const std::vector<std::string>& items, const std::string& gap,
+                                     int width) {
+  std::vector<std::string> out;
+  std::string line;
+  for (const std::string& item : items) {
+    if (!line.empty() && static_cast<int>(line.size() + gap.size() + item.size()) > width) {
+      out.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : gap) + item;
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
 
 }  // namespace dialogconsole

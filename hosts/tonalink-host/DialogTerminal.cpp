@@ -40,6 +40,8 @@ class TerminalDialogs final : public twmfc::DialogDriver {
     std::map<int, int> top;  // first visible item of each list
     int dropped = -1;        // combo box whose list is open
     while (!d.ended()) {
+      // One line below the dialog holds the key help.
+      scale_ = fitDialog(d.width(), d.height(), 1, term_.cols(), term_.rows());
       draw(d, top, dropped);
       int key = term_.readKey();
       if (key == kEof) {
@@ -54,7 +56,7 @@ class TerminalDialogs final : public twmfc::DialogDriver {
                                v.type == ControlType::DefaultButton);
       int count = list ? d.itemCount(f) : 0;
       int sel = list ? d.selection(f) : -1;
-      int page = list ? std::max(1, row(v.cy) - 2) : 1;
+      int page = list ? std::max(1, scale_.row(v.cy) - 2) : 1;
       auto move = [&](int to) {
         if (count == 0) return;
         d.select(f, std::clamp(to, 0, count - 1));
@@ -124,25 +126,30 @@ class TerminalDialogs final : public twmfc::DialogDriver {
 
  private:
   void draw(const DialogSession& d, std::map<int, int>& top, int dropped) {
-    int w = col(d.width()) + 2, h = row(d.height()) + 2;
+    int w = scale_.col(d.width()) + 2, h = scale_.row(d.height()) + 2;
     Canvas c(w, h);
     c.box(0, 0, w, h, '-');
     c.put(2, 0, " " + std::string(d.caption()) + " ");
     c.put(w - 5, 0, " x ");
     int focus = d.focus();
-    for (int i = 0; i < d.controlCount(); ++i) drawControl(c, d, i, i == focus, top);
+    // Labels last: on a terminal too small for the usual scale a label that
+    // runs out of its cells stays readable over its neighbour's edge.
+    for (int pass = 0; pass < 2; ++pass)
+      for (int i = 0; i < d.controlCount(); ++i)
+        if ((d.control(i).type == ControlType::Label) == (pass == 1))
+          drawControl(c, d, i, i == focus, top);
     if (dropped >= 0) drawDropped(c, d, dropped);
     std::vector<std::string> screen = c.rows();
-    screen.push_back("Tab next control   arrows move in lists   Space press / open list   "
-                     "Enter OK   Esc Cancel");
+    screen.push_back("Tab next control  arrows move in lists  Space press/open  Enter OK  "
+                     "Esc Cancel");
     term_.show(screen);
   }
 
   void drawControl(Canvas& c, const DialogSession& d, int i, bool focused,
                    std::map<int, int>& top) {
     ControlView v = d.control(i);
-    int x = 1 + col(v.x), y = 1 + row(v.y), cw = std::max(1, col(v.cx)),
-        ch = std::max(1, row(v.cy));
+    int x = 1 + scale_.col(v.x), y = 1 + scale_.row(v.y), cw = std::max(1, scale_.col(v.cx)),
+        ch = std::max(1, scale_.row(v.cy));
     std::string text = v.text ? v.text : "";
     switch (v.type) {
       case ControlType::PushButton:
@@ -210,9 +217,9 @@ class TerminalDialogs final : public twmfc::DialogDriver {
 
   void drawDropped(Canvas& c, const DialogSession& d, int i) {
     ControlView v = d.control(i);
-    int x = 1 + col(v.x), y = 2 + row(v.y), cw = std::max(4, col(v.cx));
+    int x = 1 + scale_.col(v.x), y = 2 + scale_.row(v.y), cw = std::max(4, scale_.col(v.cx));
     int n = d.itemCount(i), sel = d.selection(i);
-    int rows = std::min(std::max(1, n), std::max(1, row(v.cy) - 1));
+    int rows = std::min(std::max(1, n), std::max(1, scale_.row(v.cy) - 1));
     int first = std::clamp(sel - rows + 1, 0, std::max(0, n - rows));
     c.clear(x, y, cw, rows + 2);
     c.box(x, y, cw, rows + 2, '-');
@@ -223,6 +230,7 @@ class TerminalDialogs final : public twmfc::DialogDriver {
   }
 
   Terminal& term_;
+  CellScale scale_;
 };
 
 int terminalBox(void* context, const char* text, const char* caption, UINT type) {
@@ -299,13 +307,16 @@ class Session {
     }
     if (ms.empty()) s.push_back("   (the song has no machines)");
     if (!ms.empty() && !popup) {
+      CMachine* m = ms[static_cast<size_t>(chosen_)];
       s.push_back("");
-      s.push_back(valuesLine(ms[static_cast<size_t>(chosen_)]));
+      for (const std::string& l : flow(values(m), "  ", term_.cols())) s.push_back(l);
+      if (CMachineAutomation* a = m->ex ? m->ex->GetAutomation() : nullptr)
+        s.push_back("Assigned to: " + std::string(a->DescribeAssignment()));
     }
     s.push_back("");
     s.push_back(popup ? "Up/Down choose a command   Enter run it   Esc close the menu"
-                      : "Up/Down choose a machine   Enter its menu   p play a value ramp   "
-                        "t tick   q quit");
+                      : "Up/Down choose a machine  Enter its menu  p play a value ramp  t tick  "
+                        "q quit");
     s.push_back("---- host output ----");
     // The log fills the rest of the terminal.
     size_t room = static_cast<size_t>(std::max(4, term_.rows() - static_cast<int>(s.size()) - 1));
@@ -315,20 +326,21 @@ class Session {
   }
 
   // The chosen machine's global values as the host keeps them, with the
-  // machine's own value texts.
-  static std::string valuesLine(CMachine* m) {
-    std::string line = m->name + ":";
+  // machine's own value texts ("-": the host has sent none yet).
+  static std::vector<std::string> values(CMachine* m) {
+    std::vector<std::string> items{m->name + ":"};
     for (int i = 0; m->info && i < m->info->numGlobalParameters; ++i) {
       int v = i < static_cast<int>(m->stateValues.size()) ? m->stateValues[static_cast<size_t>(i)] : -1;
-      line += std::string("  ") + m->info->Parameters[i]->Name + " ";
+      std::string item = std::string(m->info->Parameters[i]->Name) + " ";
       if (v < 0) {
-        line += "-";
-        continue;
+        item += "-";
+      } else {
+        const char* text = m->iface->DescribeValue(i, v);
+        item += text ? text : std::to_string(v);
       }
-      const char* text = m->iface->DescribeValue(i, v);
-      line += text ? text : std::to_string(v);
+      items.push_back(item);
     }
-    return line;
+    return items;
   }
 
   void menu(CMachine* m) {

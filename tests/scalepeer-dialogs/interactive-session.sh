@@ -41,6 +41,7 @@ keys() { tm send-keys -t main "$@"; sleep 0.15; }
 
 wait_for "Machines:"
 wait_for "> Scaler"
+wait_for "Assigned to: No assign"
 
 # Machine menu, then Assign...
 keys Enter
@@ -61,6 +62,7 @@ wait_for "* [T] 0: Note"
 keys Enter
 wait_for "command Scaler 0 (Assign...)"
 absent "Parameter Assignment"
+wait_for "Assigned to: Synth->Note"
 
 # Opening it again shows the binding.
 keys Enter Enter
@@ -98,6 +100,25 @@ keys Enter Down Down Enter
 wait_for "Quorix Tonalink v?.?"
 keys Enter
 wait_for "Up/Down choose a machine"
+keys q
+wait_for "host exited 0"
+
+# A terminal of 80 x 24: the choose-scale dialog is drawn smaller so that
+# all of it shows, lines are cut to the width, and a key typed right after
+# Escape is not lost.
+tm kill-session -t main
+tm new-session -d -s main -x 80 -y 24 \
+  "cd '$dir' && '$host' --program-dir '$dir' --interactive song.tls; echo \"host exited \$?\"; sleep 60"
+wait_for "> Scaler"
+keys Enter Down Enter
+wait_for "Quorix Tonalink - Choose Scale"
+wait_for "[ Cancel ]"
+wait_for "Esc Cancel"
+test "$(screen | awk '{ if (length($0) > 80) n++ } END { print n + 0 }')" = 0
+test "$(screen | wc -l)" -le 24
+# Escape and Down at once: the dialog closes and the cursor moves to Synth.
+keys Escape Down
+wait_for "> Synth"
 keys q
 wait_for "host exited 0"
 echo "interactive session passed"
