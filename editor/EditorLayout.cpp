@@ -82,9 +82,11 @@ UnitRects unitRects(const UnitRow& row, long knobWidth, long knobHeight) {
   switch (row.kind) {
     case UnitKind::Knob:
       r.caption = CRect(L - 6, T, L - 6 + kLabelWidth, T + kLabelHeight);
-      r.control = CRect(L, T + 14, L + knobWidth, T + 14 + knobHeight);
-      r.display = CRect(L - 6, r.control.bottom + 2, L - 6 + kLabelWidth,
-                        r.control.bottom + 2 + kLabelHeight);
+      // The display sits at a fixed place below the 40-pixel knob, even when
+      // the knob's bitmap is missing and the knob so has no size.
+      r.control = CRect(L, T + kKnobTop, L + knobWidth, T + kKnobTop + knobHeight);
+      r.display = CRect(L - 6, T + kKnobDisplayTop, L - 6 + kLabelWidth,
+                        T + kKnobDisplayTop + kLabelHeight);
       break;
     case UnitKind::Fader: {
       const long w = row.place.width(), h = row.place.height();

@@ -43,6 +43,8 @@ constexpr long kFaderLabelWidth = 30;
 constexpr long kSelectorWidth = 38;
 constexpr long kSegmentHeight = 13;
 constexpr long kKnobHandleInset = 8;
+constexpr long kKnobTop = 14;         // knob below its anchor
+constexpr long kKnobDisplayTop = 56;  // value display below the anchor
 constexpr long kCornerRadius = 14;
 
 // Rectangles of one unit in its group's coordinates; display is empty for

@@ -150,12 +150,11 @@ void drawBackground(cairo_t* cr) {
   // delay z^-N, summed into the output filter L(z).
   const double boxW = 30, boxH = 15;
   const double rows[2] = {52, 94};
-  const char* delays[2] = {"\u2212N", "\u2212M"};
   for (int i = 0; i < 2; ++i) {
     const double top = rows[i], mid = top + 7;
     const double loopY = i == 0 ? top - 7 : top + boxH + 7;
     block(cr, 16, top, boxW, boxH, "H(z)");
-    block(cr, 56, top, boxW, boxH, "z", delays[i]);
+    block(cr, 56, top, boxW, boxH, "z", "\u2212N");
     arrow(cr, {{46, mid}, {55, mid}}, kInk);
     // The loop back from the delay's output to the filter's input.
     arrow(cr, {{86, mid}, {93, mid}, {93, loopY}, {8, loopY}, {8, mid}, {15, mid}}, kInk);

@@ -195,6 +195,24 @@ TEST_F(EditorFixture, EveryParameterHasItsUnitAtTheTablesRectangles) {
   EXPECT_EQ(position->getCount(), 3);
 }
 
+// Without the knob bitmap the knobs have no size, but captions and value
+// displays keep their places.
+TEST(EditorLayoutRules, MissingKnobBitmapEmptiesOnlyTheKnobs) {
+  for (const UnitRow& row : kUnitRows) {
+    if (row.kind != UnitKind::Knob) continue;
+    const Expected* e = nullptr;
+    for (const Expected& x : kExpected)
+      if (x.param == row.param) e = &x;
+    ASSERT_NE(e, nullptr) << row.caption;
+    const UnitRects r = unitRects(row, 0, 0);
+    EXPECT_EQ(r.caption, e->captionRect) << row.caption;
+    EXPECT_EQ(r.display, e->displayRect) << row.caption;
+    EXPECT_TRUE(r.control.isEmpty()) << row.caption;
+    EXPECT_EQ(r.control.left, e->controlRect.left) << row.caption;
+    EXPECT_EQ(r.control.top, e->controlRect.top) << row.caption;
+  }
+}
+
 TEST_F(EditorFixture, HostChangesReachControlAndDisplay) {
   ASSERT_TRUE(editor->open(nullptr));
   for (int i : {int(kVolume), int(kMix), int(kQuality), int(kCutoff1)}) {
@@ -357,6 +375,12 @@ TEST(EditorArtwork, BitmapsHaveTheirSizesAndColours) {
   for (long y = 0; y < 130; ++y)
     for (long x = 0; x < 140; ++x) marked += (bg->getPixel(x, y) & 0xffffff) != (kGrey128.argb() & 0xffffff);
   EXPECT_GT(marked, 500u);  // title, caption line and diagram
+  // Both string lines of the diagram carry the same blocks: a filter H(z)
+  // (left, 30 x 15) and a delay z^-N (right), one row at y 52, one at y 94.
+  for (long left : {16L, 56L})
+    for (long y = 0; y < 15; ++y)
+      for (long x = left; x < left + 30; ++x)
+        ASSERT_EQ(bg->getPixel(x, 52 + y), bg->getPixel(x, 94 + y)) << x << "," << y;
   bg->forget();
   CBitmap* face = new CBitmap(2);
   for (auto [x, y] : {std::pair{0L, 0L}, {39L, 0L}, {0L, 39L}, {39L, 39L}})

@@ -153,6 +153,33 @@ TEST(GroupPanelDrawing, ChildrenOverThePanelAndRegionRepaint) {
   EXPECT_EQ(buffer.getPixelColor(5, 5), kBlackCColor);  // the frame itself was not dirty
 }
 
+TEST(GroupPanelDrawing, RegionRepaintOverPartOfAChangedViewLeavesItForTheIdle) {
+  CFrame frame(CRect(0, 0, 200, 200), nullptr, nullptr);
+  auto* group = new GroupPanel(CRect(10, 20, 130, 110), &frame, kGrey128, kSkyBlue, kGrey192,
+                               14, "Misc", kDeepBlue);
+  frame.addView(group);
+  auto* caption = new CaptionLabel(CRect(9, 15, 59, 27), "Voices");
+  caption->setBackColor(kDeepBlue);
+  group->addView(caption);
+  frame.drawAll();
+  COffscreenContext* b = frame.getBackBuffer();
+  // The caption changes colour, and before the idle a damaged strip over
+  // its left half is repainted.
+  caption->setBackColor(kGold);
+  frame.redrawRect(CRect(10 + 9, 20 + 15, 10 + 30, 20 + 27));
+  EXPECT_EQ(b->getPixelColor(10 + 12, 20 + 16), kGold);      // inside the damage
+  EXPECT_EQ(b->getPixelColor(10 + 56, 20 + 16), kDeepBlue);  // not yet
+  EXPECT_TRUE(caption->isDirty());
+  frame.idle();
+  EXPECT_EQ(b->getPixelColor(10 + 56, 20 + 16), kGold);
+  EXPECT_FALSE(frame.isDirty());
+  // A repaint that covers the whole view shows the change: nothing is left.
+  caption->setBackColor(kDeepBlue);
+  frame.redrawRect(CRect(0, 0, 200, 200));
+  EXPECT_EQ(b->getPixelColor(10 + 56, 20 + 16), kDeepBlue);
+  EXPECT_FALSE(caption->isDirty());
+}
+
 TEST(LabelPixels, CaptionAndDisplayTextCentred) {
   struct Case {
     const char* name;
