@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -247,6 +248,28 @@ TEST(EngineVoiceEnd, OldQuietNoteEndsInSustain) {
   ASSERT_GT(freedAt, 44100);
   EXPECT_EQ(v.ampEnv.getState(), AdsrEnvelope::kSustain);
   EXPECT_LT(v.mixLevel, 1e-6f);
+}
+
+// A note held for more than 2^31 samples (13.5 hours at 44.1 kHz): the count
+// wraps instead of overflowing, and the quiet-old-note rule still applies.
+TEST(EngineVoiceEnd, SampleCountWrapsOnAVeryLongNote) {
+  SynthEngine e;
+  setParam(e, kGain1, 0.0f);
+  setParam(e, kGain2, 0.0f);
+  StringVoice& v = *e.voices[0];
+  startNow(v, 60, 100);
+  for (int i = 0; i < 50; ++i) v.renderSample(0.0f, 0.0f);
+  v.sampleCount = INT32_MAX - 3;
+  for (int i = 0; i < 8; ++i) v.renderSample(0.0f, 0.0f);
+  EXPECT_EQ(v.sampleCount, INT32_MIN + 4);
+  EXPECT_EQ(v.state, VoicePlaying);
+  bool freed = false;
+  for (int i = 0; i < 400000 && !freed; ++i) {
+    v.renderSample(0.0f, 0.0f);
+    freed = v.state == VoiceFree;
+  }
+  EXPECT_TRUE(freed);
+  EXPECT_EQ(v.ampEnv.getState(), AdsrEnvelope::kSustain);
 }
 
 TEST(EngineVoiceEnd, QuietChokingVoiceFreesButItsNoteStillStarts) {
