@@ -34,7 +34,6 @@ enum VoiceStateCode : int32_t {
 class StringVoice final {
  public:
   StringVoice(SynthEngine* engine, int lineCapacity);
-  virtual ~StringVoice() = default;
   StringVoice(const StringVoice&) = delete;
   StringVoice& operator=(const StringVoice&) = delete;
 
@@ -44,6 +43,8 @@ class StringVoice final {
   virtual float outputLevel() { return mixLevel; }
   virtual int voiceState() { return state; }
   virtual void selectBody(int b, int which);
+  // Declared after the operations so that they keep vtable slots 0..5.
+  virtual ~StringVoice() = default;
 
   bool hasQueuedNote() const { return queuedCountdown >= 0; }
   // Queues a note to start after `countdown` samples, replacing a queued one.

@@ -11,6 +11,7 @@
 #include "StringLine.h"
 #include "StringVoice.h"
 #include "SynthEngine.h"
+#include "../engine-blocks/vtable_slot.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ struct NoteStartCase {
 };
 
 }  // namespace
+
+// The six operations in their order, from slot 0; the destructor comes after.
+TEST(EngineVoiceStart, OperationsKeepTheirVtableSlots) {
+  if (!kVtableSlotsKnown) GTEST_SKIP() << "vtable layout not known on this ABI";
+  EXPECT_EQ(vtableSlot(&StringVoice::renderSample), 0);
+  EXPECT_EQ(vtableSlot(&StringVoice::stop), 1);
+  EXPECT_EQ(vtableSlot(&StringVoice::startNote), 2);
+  EXPECT_EQ(vtableSlot(&StringVoice::outputLevel), 3);
+  EXPECT_EQ(vtableSlot(&StringVoice::voiceState), 4);
+  EXPECT_EQ(vtableSlot(&StringVoice::selectBody), 5);
+}
 
 TEST(EngineVoiceStart, DelaysAndVelocityGain) {
   const float ratio2 = static_cast<float>(std::pow(static_cast<double>(1.0005777895f), 1200.0));
