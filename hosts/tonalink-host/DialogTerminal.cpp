@@ -285,42 +285,63 @@ class Session {
 
  private:
   void drawMain(const std::vector<std::string>* popup = nullptr, int popupSel = -1) {
-    std::vector<std::string> s;
-    s.push_back("Tonalink host - song " + song_ + "   (ticks: " + std::to_string(host_.tickCount()) +
-                ")");
-    s.push_back("");
-    s.push_back("Machines:");
+    std::vector<std::string> head{
+        "Tonalink host - song " + song_ + "   (ticks: " + std::to_string(host_.tickCount()) + ")",
+        "", "Machines:"};
+    // The machine list, with the open menu below the chosen machine.
+    std::vector<std::string> list;
+    size_t chosenFirst = 0, chosenEnd = 0;  // lines of the chosen machine and its menu
     const std::vector<CMachine*>& ms = host_.machines();
     for (size_t i = 0; i < ms.size(); ++i) {
       CMachine* m = ms[i];
-      std::string line = (static_cast<int>(i) == chosen_ ? " > " : "   ") + fit(m->name, 16) + " " +
-                         (m->info && m->info->Name ? m->info->Name : m->type.c_str());
-      s.push_back(line);
-      if (popup && static_cast<int>(i) == chosen_) {
-        s.push_back("     +------------------------+");
+      bool chosen = static_cast<int>(i) == chosen_;
+      if (chosen) chosenFirst = list.size();
+      list.push_back((chosen ? " > " : "   ") + fit(m->name, 16) + " " +
+                     (m->info && m->info->Name ? m->info->Name : m->type.c_str()));
+      if (popup && chosen) {
+        list.push_back("     +------------------------+");
         for (size_t k = 0; k < popup->size(); ++k)
-          s.push_back(std::string("     |") + (static_cast<int>(k) == popupSel ? " > " : "   ") +
-                      fit((*popup)[k], 21) + "|");
-        if (popup->empty()) s.push_back("     |   (no commands)        |");
-        s.push_back("     +------------------------+");
+          list.push_back(std::string("     |") + (static_cast<int>(k) == popupSel ? " > " : "   ") +
+                         fit((*popup)[k], 21) + "|");
+        if (popup->empty()) list.push_back("     |   (no commands)        |");
+        list.push_back("     +------------------------+");
       }
+      if (chosen) chosenEnd = list.size();
     }
-    if (ms.empty()) s.push_back("   (the song has no machines)");
+    if (ms.empty()) list.push_back("   (the song has no machines)");
+    std::vector<std::string> tail;
     if (!ms.empty() && !popup) {
       CMachine* m = ms[static_cast<size_t>(chosen_)];
-      s.push_back("");
-      for (const std::string& l : flow(values(m), "  ", term_.cols())) s.push_back(l);
+      tail.push_back("");
+      for (const std::string& l : flow(values(m), "  ", term_.cols())) tail.push_back(l);
       if (CMachineAutomation* a = m->ex ? m->ex->GetAutomation() : nullptr)
-        s.push_back("Assigned to: " + std::string(a->DescribeAssignment()));
+        tail.push_back("Assigned to: " + std::string(a->DescribeAssignment()));
     }
-    s.push_back("");
-    s.push_back(popup ? "Up/Down choose a command   Enter run it   Esc close the menu"
-                      : "Up/Down choose a machine  Enter its menu  p play a value ramp  t tick  "
-                        "q quit");
-    s.push_back("---- host output ----");
+    tail.push_back("");
+    tail.push_back(popup ? "Up/Down choose a command   Enter run it   Esc close the menu"
+                         : "Up/Down choose a machine  Enter its menu  p play a value ramp  t tick  "
+                           "q quit");
+    tail.push_back("---- host output ----");
+    // A list longer than the terminal leaves shows the part around the
+    // chosen machine, with a mark where lines are left out.
+    const int minLog = 4;
+    int room = std::max(3, term_.rows() - static_cast<int>(head.size() + tail.size()) - minLog);
+    if (static_cast<int>(list.size()) > room) {
+      int n = static_cast<int>(list.size()), inner = std::max(1, room - 2);
+      int first = std::clamp(static_cast<int>(chosenFirst) - inner / 3, 0, n - inner);
+      if (first + inner < static_cast<int>(chosenEnd)) first = static_cast<int>(chosenEnd) - inner;
+      std::vector<std::string> shown;
+      if (first > 0) shown.push_back("   ... " + std::to_string(first) + " more above");
+      shown.insert(shown.end(), list.begin() + first, list.begin() + first + inner);
+      if (first + inner < n) shown.push_back("   ... " + std::to_string(n - first - inner) + " more below");
+      list = std::move(shown);
+    }
+    std::vector<std::string> s = head;
+    s.insert(s.end(), list.begin(), list.end());
+    s.insert(s.end(), tail.begin(), tail.end());
     // The log fills the rest of the terminal.
-    size_t room = static_cast<size_t>(std::max(4, term_.rows() - static_cast<int>(s.size()) - 1));
-    size_t from = log_.lines.size() > room ? log_.lines.size() - room : 0;
+    size_t logRows = static_cast<size_t>(std::max(minLog, term_.rows() - static_cast<int>(s.size())));
+    size_t from = log_.lines.size() > logRows ? log_.lines.size() - logRows : 0;
     for (size_t i = from; i < log_.lines.size(); ++i) s.push_back(log_.lines[i]);
     term_.show(s);
   }

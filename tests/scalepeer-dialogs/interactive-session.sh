@@ -103,13 +103,17 @@ wait_for "Up/Down choose a machine"
 keys q
 wait_for "host exited 0"
 
-# A terminal of 80 x 24: the choose-scale dialog is drawn smaller so that
-# all of it shows, lines are cut to the width, and a key typed right after
-# Escape is not lost.
+# A terminal of 80 x 24 and a song of 27 machines: the machine list shows
+# the part around the chosen machine, the choose-scale dialog is drawn
+# smaller so that all of it shows, lines are cut to the width, and a key
+# typed right after Escape is not lost.
+{ cat "$dir/song.tls"; for i in $(seq 25); do echo "machine Gen$i generic"; done; } >"$dir/many.tls"
 tm kill-session -t main
 tm new-session -d -s main -x 80 -y 24 \
-  "cd '$dir' && '$host' --program-dir '$dir' --interactive song.tls; echo \"host exited \$?\"; sleep 60"
+  "cd '$dir' && '$host' --program-dir '$dir' --interactive many.tls; echo \"host exited \$?\"; sleep 60"
 wait_for "> Scaler"
+wait_for "more below"
+wait_for "q quit"
 keys Enter Down Enter
 wait_for "Quorix Tonalink - Choose Scale"
 wait_for "[ Cancel ]"
@@ -119,6 +123,10 @@ test "$(screen | wc -l)" -le 24
 # Escape and Down at once: the dialog closes and the cursor moves to Synth.
 keys Escape Down
 wait_for "> Synth"
+for _ in $(seq 20); do keys Down; done
+wait_for "> Gen20"
+wait_for "more above"
+wait_for "q quit"
 keys q
 wait_for "host exited 0"
 echo "interactive session passed"
