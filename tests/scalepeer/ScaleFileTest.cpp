@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -273,6 +274,39 @@ TEST(TonalinkScaleLibrary, ShippedScalesParseCloseTheOctaveAndHaveUniqueNames) {
     EXPECT_TRUE(names.insert(e.name).second) << "duplicate name " << e.name;
   }
   EXPECT_GE(scales, 100);
+}
+
+// A few scales of the shipped library, as the notes above the root that a
+// musician knows them by.
+TEST(TonalinkScaleLibrary, KnownScalesHoldTheirNotes) {
+  const std::vector<std::pair<std::string, std::vector<int>>> known = {
+      {"Major (Ionian)", {0, 2, 4, 5, 7, 9, 11}},
+      {"Natural minor (Aeolian)", {0, 2, 3, 5, 7, 8, 10}},
+      {"Harmonic minor", {0, 2, 3, 5, 7, 8, 11}},
+      {"Melodic minor (ascending)", {0, 2, 3, 5, 7, 9, 11}},
+      {"Minor pentatonic", {0, 3, 5, 7, 10}},
+      {"Blues (hexatonic)", {0, 3, 5, 6, 7, 10}},
+      {"Whole tone", {0, 2, 4, 6, 8, 10}},
+      {"Diminished (half-whole)", {0, 1, 3, 4, 6, 7, 9, 10}},
+      {"Hirajoshi", {0, 2, 3, 7, 8}},
+      {"Raga Bhairav", {0, 1, 4, 5, 7, 8, 11}},
+      {"Raga Lalit", {0, 1, 4, 5, 6, 8, 11}},  // no fifth, flat sixth
+  };
+  std::ifstream f(TONALINK_SCALES_FILE);
+  ASSERT_TRUE(f) << TONALINK_SCALES_FILE;
+  std::map<std::string, std::vector<int>> library;
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+    ScaleEntry e;
+    parseScaleLine(line.data(), line.size(), e);
+    library[e.name] = offsetsOf(e);
+  }
+  for (const auto& [name, notes] : known) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(library.count(name), 1u);
+    EXPECT_EQ(library[name], notes);
+  }
 }
 
 }  // namespace
