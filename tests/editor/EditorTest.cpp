@@ -341,6 +341,40 @@ TEST_F(EditorFixture, ProgramChangeRefreshesEveryUnit) {
   }
 }
 
+TEST_F(EditorFixture, BankChunkLoadLeavesTheOpenEditorAsItWas) {
+  ASSERT_TRUE(editor->open(nullptr));
+  editor->idle();
+  std::vector<float> values;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kNumParams; ++i) {
+    values.push_back(editor->views(i).control->getValue());
+    texts.push_back(editor->views(i).display ? editor->views(i).display->getTextBuffer() : "");
+  }
+  // The current program's record (0) is overwritten by the record of
+  // program 5; the stored values stay until the next program change.
+  void* data = nullptr;
+  ASSERT_EQ(effect->getChunk(&data, false), 5632);
+  std::vector<unsigned char> bank(static_cast<unsigned char*>(data),
+                                  static_cast<unsigned char*>(data) + 5632);
+  std::copy(bank.begin() + 5 * 176, bank.begin() + 6 * 176, bank.begin());
+  ASSERT_EQ(effect->setChunk(bank.data(), 5632, false), 1);
+  EXPECT_FALSE(editor->getFrame()->isDirty());
+  for (int i = 0; i < kNumParams; ++i) {
+    EXPECT_EQ(editor->views(i).control->getValue(), values[size_t(i)]) << i;
+    if (editor->views(i).display) {
+      EXPECT_EQ(editor->views(i).display->getTextBuffer(), texts[size_t(i)]) << i;
+    }
+  }
+  // Choosing the program applies the new record, and the editor follows.
+  effect->setProgram(0);
+  int changed = 0;
+  for (int i = 0; i < kNumParams; ++i) {
+    EXPECT_FLOAT_EQ(editor->views(i).control->getValue(), effect->getParameter(i)) << i;
+    changed += editor->views(i).control->getValue() != values[size_t(i)];
+  }
+  EXPECT_GT(changed, 0);
+}
+
 TEST_F(EditorFixture, OtherThreadsOnlyLeaveAFlagForTheNextIdle) {
   ASSERT_TRUE(editor->open(nullptr));
   editor->idle();
