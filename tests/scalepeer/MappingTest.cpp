@@ -1,6 +1,7 @@
 // Value to note, chord choices, sending in Tick, and the value texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,35 @@ TEST_F(TonalinkMapping, ChordChoicesOfAScale) {
   EXPECT_FALSE(m->chordFitsScale(0, 12));  // Cmaj7 needs B
   EXPECT_FALSE(m->chordFitsScale(0, 0));   // row 0 is never chosen
   EXPECT_FALSE(m->chordFitsScale(0, 53));
+}
+
+// The scale's root moves every chord root with it: the choices at root r
+// are those at root 0 transposed by r, in (root, type) order.
+TEST_F(TonalinkMapping, ChordChoicesFollowTheScaleRoot) {
+  auto choicesAt = [&](int scale, int root) {
+    use(scale, root, 4, 4);
+    m->rebuildChordChoices();
+    std::vector<std::pair<int, int>> out;
+    ChordChoiceList const* list = m->chordChoices.load();
+    for (int i = 0; list != nullptr && i < list->count; ++i)
+      out.emplace_back(list->entries[i].root, list->entries[i].chordType);
+    return out;
+  };
+  for (int scale : {0, 1}) {
+    const std::vector<std::pair<int, int>> base = choicesAt(scale, 0);
+    ASSERT_FALSE(base.empty());
+    for (int r : {2, 7, 11}) {
+      SCOPED_TRACE(::testing::Message() << "scale " << scale << " root " << r);
+      std::vector<std::pair<int, int>> moved;
+      for (auto [c, t] : base) moved.emplace_back((c + r) % 12, t);
+      std::sort(moved.begin(), moved.end());
+      EXPECT_EQ(choicesAt(scale, r), moved);
+    }
+  }
+  // D major holds E minor but not E major.
+  use(0, 2, 4, 4);
+  EXPECT_TRUE(m->chordFitsScale(4, 2));
+  EXPECT_FALSE(m->chordFitsScale(4, 1));
 }
 
 TEST_F(TonalinkMapping, ChordLookupAndTexts) {
