@@ -5,13 +5,15 @@
 // the keyboard:
 //   Tab / Shift-Tab  next / previous control
 //   Up, Down, PgUp, PgDn, Home, End  move in a list or combo box
-//   typing, Backspace  edit the focused edit box
+//   typing, Backspace  edit the focused edit box; in a list or combo box a
+//                      letter picks the next item starting with it
 //   Space  press the focused button, open or close a combo box's list
 //   Enter  OK (or the focused button), Esc  Cancel
 // On the main screen: p plays a "Peer Me!" ramp through the chosen machine,
 // t ticks once, q quits. What the host prints (values the targets receive)
 // shows in the log at the bottom.
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -88,6 +90,17 @@ class TerminalDialogs final : public twmfc::DialogDriver {
           if (edit && key >= 0x20 && key < 0x7F) {
             char one[2] = {static_cast<char>(key), 0};
             d.typeText(f, one);
+          } else if (list && key > 0x20 && key < 0x7F) {
+            // As in a list control: a letter picks the next item that
+            // starts with it (any case), going round.
+            for (int k = 1; k <= count; ++k) {
+              int i = (sel + k + count) % count;
+              const char* t = d.itemText(f, i);
+              if (t && std::tolower(static_cast<unsigned char>(t[0])) == std::tolower(key)) {
+                d.select(f, i);
+                break;
+              }
+            }
           }
           break;
       }

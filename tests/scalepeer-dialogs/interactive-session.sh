@@ -114,6 +114,18 @@ tm new-session -d -s main -x 80 -y 24 \
 wait_for "> Scaler"
 wait_for "more below"
 wait_for "q quit"
+# In the machine list a letter picks the next machine starting with it.
+keys Enter Enter
+wait_for "Parameter Assignment"
+keys Tab g
+wait_for ">Gen1 "
+keys g
+wait_for ">Gen10 "
+keys S
+wait_for ">Synth "
+wait_for "[T] 0: Note"
+keys Escape
+wait_for "Up/Down choose a machine"
 keys Enter Down Enter
 wait_for "Quorix Tonalink - Choose Scale"
 wait_for "[ Cancel ]"
