@@ -56,6 +56,9 @@ void StringSynthEditor::build(void* parentWindow) {
   knobHandle = new CBitmap(kKnobHandleBitmap);
   for (auto& p : pending) p.store(false, std::memory_order_relaxed);
   anyPending.store(false, std::memory_order_relaxed);
+  // From here on a change from another thread is kept for the first idle: a
+  // unit built already has read its value.
+  takingFlags.store(true, std::memory_order_release);
 
   for (int g = 0; g < kNumGroups; ++g) {
     // Filled first, then handed to the frame.
@@ -144,6 +147,7 @@ void StringSynthEditor::addSelectorUnit(GroupPanel* panel, const UnitRow& row,
 }
 
 void StringSynthEditor::close() {
+  takingFlags.store(false, std::memory_order_release);
   viewsOpen.store(false, std::memory_order_release);
   CFrame* old = frame;
   frame = nullptr;  // setParameter leaves the records alone from here on
@@ -162,11 +166,12 @@ void StringSynthEditor::refresh(int index) {
 }
 
 void StringSynthEditor::setParameter(int32_t index, float) {
-  if (!viewsOpen.load(std::memory_order_acquire)) return;
   if (index < 0 || index >= kNumUnits) return;
   if (onWindowThread()) {
+    if (!viewsOpen.load(std::memory_order_acquire)) return;
     refresh(index);
   } else {
+    if (!takingFlags.load(std::memory_order_acquire)) return;
     pending[index].store(true, std::memory_order_release);
     anyPending.store(true, std::memory_order_release);
   }

@@ -63,5 +63,6 @@ class StringSynthEditor : public AEffGUIEditor, public CControlListener {
   CBitmap* knobHandle = nullptr;
   std::atomic<bool> pending[kNumUnits] = {};
   std::atomic<bool> anyPending{false};
-  std::atomic<bool> viewsOpen{false};
+  std::atomic<bool> viewsOpen{false};    // every unit built
+  std::atomic<bool> takingFlags{false};  // other threads' changes are kept
 };

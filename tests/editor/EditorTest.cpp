@@ -387,6 +387,38 @@ TEST_F(EditorFixture, OtherThreadsOnlyLeaveAFlagForTheNextIdle) {
   EXPECT_EQ(std::string(editor->views(kAttack).display->getTextBuffer()), display(kAttack));
 }
 
+// An effect whose automation thread changes the volume while the editor is
+// being built: right after the last value display has been filled, when the
+// Volume unit (built first) already reads its value.
+struct AutomatedWhileOpening : StringSynthEdit {
+  using StringSynthEdit::StringSynthEdit;
+  bool armed = false;
+  void getParameterDisplay(int32_t index, char* text) override {
+    StringSynthEdit::getParameterDisplay(index, text);
+    if (!armed || index != kVelocity2Brightness) return;
+    armed = false;
+    std::thread automation([this] { setParameter(kVolume, 0.875f); });
+    automation.join();
+  }
+};
+
+TEST(EditorOpening, AChangeFromAnotherThreadDuringOpenIsShownAtTheNextIdle) {
+  AutomatedWhileOpening effect(hostCallback);
+  auto* editor = dynamic_cast<StringSynthEditor*>(effect.getEditor());
+  ASSERT_NE(editor, nullptr);
+  effect.setParameter(kVolume, 0.25f);
+  effect.armed = true;
+  ASSERT_TRUE(editor->open(nullptr));
+  ASSERT_FALSE(effect.armed);
+  ASSERT_FLOAT_EQ(effect.getParameter(kVolume), 0.875f);
+  editor->idle();
+  EXPECT_FLOAT_EQ(editor->views(kVolume).control->getValue(), 0.875f);
+  char text[256] = {0};
+  effect.getParameterDisplay(kVolume, text);
+  EXPECT_STREQ(editor->views(kVolume).display->getTextBuffer(), text);
+  editor->close();
+}
+
 TEST(EditorArtwork, BitmapsHaveTheirSizesAndColours) {
   installEditorResources();
   const struct {
