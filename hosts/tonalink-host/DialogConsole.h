@@ -66,8 +66,10 @@ class Terminal {
   // more than its height, so nothing wraps or scrolls the screen.
   void show(const std::vector<std::string>& lines) {
     std::string frame = "\x1b[H\x1b[2J";
-    size_t width = static_cast<size_t>(cols());
-    size_t n = std::min(lines.size(), static_cast<size_t>(rows()));
+    shownRows_ = rows();
+    shownCols_ = cols();
+    size_t width = static_cast<size_t>(shownCols_);
+    size_t n = std::min(lines.size(), static_cast<size_t>(shownRows_));
     for (size_t i = 0; i < n; ++i) {
       frame += lines[i].substr(0, width);
       if (i + 1 < n) frame += "\r\n";
@@ -87,10 +89,20 @@ class Terminal {
     return 80;
   }
 
+  // The next key; kNone when the terminal changed its size since the last
+  // show (the caller draws again). Ctrl-C and Ctrl-D count as the end of
+  // input: a dialog is cancelled, the main screen quits.
   int readKey() {
+    while (pending_ < 0) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      int r = poll(&p, 1, 250);
+      if (r != 0) break;  // input, its end or an error: read tells
+      if (rows() != shownRows_ || cols() != shownCols_) return kNone;
+    }
     int c = readByte(-1);
     if (c < 0) return kEof;
     switch (c) {
+      case 3: case 4: return kEof;
       case '\t': return kTab;
       case '\r': case '\n': return kEnter;
       case 127: case 8: return kBackspace;
@@ -147,6 +159,7 @@ class Terminal {
   termios saved_{};
   bool raw_ = false;
   int pending_ = -1;  // a byte read ahead after Escape
+  int shownRows_ = 0, shownCols_ = 0;
 };
 
 // Collects what the host prints, line by line, for the log pane.

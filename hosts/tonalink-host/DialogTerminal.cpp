@@ -8,9 +8,9 @@
 //   typing, Backspace  edit the focused edit box; in a list or combo box a
 //                      letter picks the next item starting with it
 //   Space  press the focused button, open or close a combo box's list
-//   Enter  OK (or the focused button), Esc  Cancel
+//   Enter  OK (or the focused button), Esc or Ctrl-C  Cancel
 // On the main screen: p plays a "Peer Me!" ramp through the chosen machine,
-// t ticks once, q quits. What the host prints (values the targets receive)
+// t ticks once, q or Ctrl-C quits. What the host prints (values the targets receive)
 // shows in the log at the bottom.
 #include <algorithm>
 #include <cctype>

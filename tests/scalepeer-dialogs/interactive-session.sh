@@ -132,6 +132,11 @@ wait_for "[ Cancel ]"
 wait_for "Esc Cancel"
 test "$(screen | awk '{ if (length($0) > 80) n++ } END { print n + 0 }')" = 0
 test "$(screen | wc -l)" -le 24
+# A larger terminal: the dialog is drawn again at the usual scale at once.
+tm resize-window -t main -x 120 -y 50
+wait_for "[  Cancel  ]"
+tm resize-window -t main -x 80 -y 24
+wait_for "[ Cancel ]"
 # Escape and Down at once: the dialog closes and the cursor moves to Synth.
 keys Escape Down
 wait_for "> Synth"
@@ -139,6 +144,14 @@ for _ in $(seq 20); do keys Down; done
 wait_for "> Gen20"
 wait_for "more above"
 wait_for "q quit"
-keys q
+# Ctrl-C cancels a dialog, and on the machine list quits.
+keys Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up Up
+wait_for "> Scaler"
+keys Enter Enter
+wait_for "Parameter Assignment"
+keys C-c
+wait_for "Up/Down choose a machine"
+absent "Parameter Assignment"
+keys C-c
 wait_for "host exited 0"
 echo "interactive session passed"
