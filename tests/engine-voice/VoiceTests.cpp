@@ -455,3 +455,41 @@ TEST(EngineVoiceRender, QuantizedLeakageIsHeldBetweenEveryFourthSampleInNormalQu
     }
   }
 }
+
+// A string loop whose gain times the small-signal gain of the saturation
+// (1 + k) is above 1 oscillates, and its low-pass passes DC, so a held note
+// can settle on the saturation's fixed point x = g (x + k (x - x^3)), that is
+// x^2 = 1 - (1/g - 1)/k, and hold that constant while the key is down; the
+// release then ramps it to 0. (Factory programs 4, 6 and 7 have such loops.)
+TEST(EngineVoiceRender, SelfOscillatingLoopSettlesOnTheSaturationFixedPoint) {
+  SynthEngine e;
+  setParam(e, kGain1, 0.99f);
+  setParam(e, kSaturation1, 0.3356f);
+  setParam(e, kCutoff1, 0.0f);  // the strongest loop low-pass: the tone dies first
+  setParam(e, kGain2, 0.0f);
+  setParam(e, kMix, 1.0f);  // string A alone on the output
+  setParam(e, kFilterTopology, 1.0f);
+  setParam(e, kRelease, 0.3f);
+  StringVoice& v = *e.voices[0];
+  startNow(v, 57, 100);
+  for (int i = 0; i < 3 * 44100; ++i) v.renderSample(0.0f, 0.0f);
+  const double g = 0.99f, k = static_cast<double>(e.saturation1);
+  const double fixedPoint = std::sqrt(1.0 - (1.0 / g - 1.0) / k);
+  ASSERT_EQ(v.state, VoicePlaying);
+  float lo = 1e9f, hi = -1e9f;
+  for (int i = 0; i < 4410; ++i) {
+    const float out = v.renderSample(0.0f, 0.0f);
+    lo = std::min(lo, out);
+    hi = std::max(hi, out);
+    ASSERT_NEAR(std::fabs(v.lineA.lastOutput()), fixedPoint, 1e-4);
+  }
+  EXPECT_LT(hi - lo, 1e-5f);  // a constant, not a tone
+  EXPECT_GT(std::fabs(lo), 0.5f);
+  e.noteOff(0, 0, 57);
+  int samples = 0;
+  while (v.state != VoiceFree && samples < 44100) {
+    v.renderSample(0.0f, 0.0f);
+    ++samples;
+  }
+  EXPECT_EQ(v.state, VoiceFree);  // the release ramp took the constant to 0
+}
