@@ -391,6 +391,10 @@ class Session {
         host_.out() << "command " << m->name << " " << sel << " (" << items[static_cast<size_t>(sel)]
                     << ")\n";
         m->iface->Command(sel);
+        // A running host ticks on behind the menu; one tick here delivers
+        // what the command asked the host for (a new Scale value, say)
+        // before the person looks again.
+        host_.tick();
         return;
       }
     }

@@ -91,6 +91,13 @@ wait_for "* 1: Dorian"
 keys Enter
 wait_for "control change: Scaler group 1 track 0 param 0 value 1"
 absent "Choose Scale"
+# The host ticks on after the command: opened again, the dialog shows the
+# new scale selected.
+keys Enter Down Enter
+wait_for "Quorix Tonalink - Choose Scale"
+wait_for "* 1: Dorian"
+keys Escape
+wait_for "Up/Down choose a machine"
 # The host keeps the new Scale value and shows it with the machine's text.
 keys t
 wait_for "Scale 1:Dorian"
