@@ -231,14 +231,28 @@ inline std::string aligned(const std::string& s, int w, int align) {  // 0 left,
          std::string(static_cast<size_t>(pad - left), ' ');
 }
 
+// Lines of at most w characters: broken at line breaks, and where a line is
+// too long after its last space that fits (a word longer than a line is
+// cut), as a multi-line edit or a message box wraps.
 inline std::vector<std::string> wrap(const std::string& text, int w) {
   std::vector<std::string> out;
   std::string line;
   for (char c : text) {
-    if (c == '\n' || static_cast<int>(line.size()) >= w) {
+    if (c == '\n') {
       out.push_back(line);
       line.clear();
-      if (c == '\n') continue;
+      continue;
+    }
+    if (w > 0 && static_cast<int>(line.size()) >= w) {
+      size_t space = c == ' ' ? line.size() : line.rfind(' ');
+      if (space == std::string::npos || space == 0) {
+        out.push_back(line);
+        line.clear();
+      } else {
+        out.push_back(line.substr(0, space));
+        line = line.substr(std::min(line.size(), space + 1));
+      }
+      if (c == ' ' && line.empty()) continue;
     }
     line += c;
   }

@@ -13,6 +13,7 @@ cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$dir"; }
 trap cleanup EXIT
 mkdir -p "$dir/gear/generators"
 cp "$scales" "$dir/gear/generators/scales.txt"
+echo "2 2 1 2 2 2 1 A scale with a rather long name that the description box has to wrap at a word boundary somewhere" >>"$dir/gear/generators/scales.txt"
 printf 'machine Scaler tonalink\nmachine Synth generic\ntick\n' >"$dir/song.tls"
 
 tm new-session -d -s main -x 120 -y 50 \
@@ -96,6 +97,10 @@ absent "Choose Scale"
 keys Enter Down Enter
 wait_for "Quorix Tonalink - Choose Scale"
 wait_for "* 1: Dorian"
+# The description box wraps a long entry at a space.
+keys Tab Tab End
+wait_for "|boundary somewhere"
+absent "word bou"
 keys Escape
 wait_for "Up/Down choose a machine"
 # The host keeps the new Scale value and shows it with the machine's text.
