@@ -142,8 +142,9 @@ keys Enter Down Enter
 wait_for "Quorix Tonalink - Choose Scale"
 wait_for "[ Cancel ]"
 wait_for "Esc Cancel"
-test "$(screen | awk '{ if (length($0) > 80) n++ } END { print n + 0 }')" = 0
-test "$(screen | wc -l)" -le 24
+test "$(screen | awk '{ if (length($0) > 80) n++ } END { print n + 0 }')" = 0 &&
+  test "$(screen | wc -l)" -le 24 ||
+  { echo "the screen is larger than 80 x 24:" >&2; screen >&2; exit 1; }
 # A larger terminal: the dialog is drawn again at the usual scale at once.
 tm resize-window -t main -x 120 -y 50
 wait_for "[  Cancel  ]"
