@@ -7,6 +7,9 @@
 //   StringVoice(engine, lineCapacity)  constructing thread
 //   renderSample(inA, inB) -> float    audio thread: starts a due queued note,
 //                                      renders one sample, applies the end rules
+//   renderHead / renderTail            audio thread: renderSample in two halves
+//                                      around the body filter (the engine runs
+//                                      the voices' body filters side by side)
 //   startNote(note, velocity01, brightness)   audio thread (through the queue)
 //   stop(clear)                        suspend: free, and with clear also silent
 //   outputLevel(), voiceState()        pool queries
