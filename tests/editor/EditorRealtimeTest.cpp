@@ -1,66 +1,22 @@
 // Host automation with the editor open stays real-time safe: setParameter
 // from a thread other than the window's makes no allocation, free or lock
-// in the editor. This binary interposes the allocation functions and the
-// mutex lock (not under the sanitizers, which own them).
+// in the editor. This binary links the allocation and lock counter (which
+// counts nothing of the kind under the sanitizers, which own malloc).
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
-#include <atomic>
 #include <thread>
 
+#include "AllocCounter.h"
 #include "StringSynthEdit.h"
 #include "StringSynthEditor.h"
 #include "SynthEngine.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TW_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TW_SANITIZED 1
-#endif
-#endif
-
 #ifndef TW_SANITIZED
 namespace {
-std::atomic<bool> gWatching{false};
-std::atomic<int> gAllocations{0}, gLocks{0};
-
 intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 }  // namespace
-
-#define TW_EXPORT __attribute__((visibility("default")))
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-TW_EXPORT void* malloc(size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_malloc(n);
-}
-TW_EXPORT void* calloc(size_t c, size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_calloc(c, n);
-}
-TW_EXPORT void* realloc(void* p, size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_realloc(p, n);
-}
-TW_EXPORT void free(void* p) {
-  if (p && gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  __libc_free(p);
-}
-TW_EXPORT int pthread_mutex_lock(pthread_mutex_t* m) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gLocks;
-  using Lock = int (*)(pthread_mutex_t*);
-  static Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  return real(m);
-}
-}
 #endif
 
 TEST(EditorRealtime, AutomationFromTheAudioThreadWithTheEditorOpen) {
@@ -73,14 +29,15 @@ TEST(EditorRealtime, AutomationFromTheAudioThreadWithTheEditorOpen) {
   ASSERT_TRUE(editor->open(nullptr));
   editor->idle();
   std::thread audio([&] {
-    gWatching.store(true);
+    allocs::watching.store(true);
     for (int round = 0; round < 4; ++round)
       for (int i = 0; i < kNumParams; ++i) effect->setParameter(i, float(round) / 3.0f);
-    gWatching.store(false);
+    allocs::watching.store(false);
   });
   audio.join();
-  EXPECT_EQ(gAllocations.load(), 0);
-  EXPECT_EQ(gLocks.load(), 0);
+  EXPECT_EQ(allocs::allocations.load(), 0);
+  EXPECT_EQ(allocs::frees.load(), 0);
+  EXPECT_EQ(allocs::locks.load(), 0);
   // The window thread picks the changes up at its next idle.
   editor->idle();
   for (int i = 0; i < kNumParams; ++i)

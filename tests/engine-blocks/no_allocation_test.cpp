@@ -2,11 +2,8 @@
 // per-note operation runs with allocation counted and must count none.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "AdsrEnvelope.h"
+#include "AllocCounter.h"
 #include "BodyFilter.h"
 #include "BodyTables.h"
 #include "NoiseTable.h"
@@ -14,24 +11,6 @@
 #include "RandomSource.h"
 #include "StringLine.h"
 #include "TableLfo.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-void* allocate(std::size_t n) {
-  if (counting.load()) allocations.fetch_add(1);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -44,8 +23,8 @@ TEST(BlocksNoAllocation, TicksAndNoteStartsAllocateNothing) {
   BodyFilter body(30);
   double scratch[kBodyTableSize];
 
-  allocations = 0;
-  counting = true;
+  allocs::reset();
+  allocs::watching = true;
   for (int note = 0; note < 3; ++note) {
     line.setDelay(note == 2 ? 7000.0f : 98.9273f);  // the last burst is longer than half the line
     line.excite(60 + note, 0.7f);
@@ -67,8 +46,8 @@ TEST(BlocksNoAllocation, TicksAndNoteStartsAllocateNothing) {
     }
     line.clear();
   }
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  allocs::watching = false;
+  EXPECT_EQ(allocs::allocations.load(), 0);
 }
 
 }  // namespace

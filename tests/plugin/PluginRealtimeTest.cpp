@@ -1,66 +1,19 @@
 // Host automation is real-time safe: setParameter of every parameter, with
 // in-range, out-of-range and refused values, while notes sound, program
 // selection and switching mains make no allocation, free or lock in the
-// loaded plug-in. This
-// binary interposes the allocation functions and the mutex lock.
+// loaded plug-in. This binary links the allocation and lock counter.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <pthread.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "AllocCounter.h"
 #include "TestHost.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TW_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TW_SANITIZED 1
-#endif
-#endif
-
-namespace {
-std::atomic<bool> gWatching{false};
-std::atomic<int> gAllocations{0}, gLocks{0};
-}  // namespace
-
-#ifndef TW_SANITIZED
-#define TW_EXPORT __attribute__((visibility("default")))
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void __libc_free(void*);
-TW_EXPORT void* malloc(size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_malloc(n);
-}
-TW_EXPORT void* calloc(size_t c, size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_calloc(c, n);
-}
-TW_EXPORT void* realloc(void* p, size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_realloc(p, n);
-}
-TW_EXPORT void free(void* p) {
-  if (p && gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  __libc_free(p);
-}
-TW_EXPORT int pthread_mutex_lock(pthread_mutex_t* m) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gLocks;
-  using Lock = int (*)(pthread_mutex_t*);
-  static Lock real = reinterpret_cast<Lock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  return real(m);
-}
-}  // extern "C"
-#endif
 
 namespace {
 
@@ -104,9 +57,8 @@ TEST(PluginRealtime, AutomationAndProgramChangesNeverAllocateOrLock) {
                           std::numeric_limits<float>::quiet_NaN(),
                           std::numeric_limits<float>::infinity()};
   char text[kParamTextSize];
-  gAllocations = 0;
-  gLocks = 0;
-  gWatching = true;
+  allocs::reset();
+  allocs::watching = true;
   for (float v : values) {
     for (int32_t i = -1; i <= 38; ++i) fx->setParameter(fx, i, v);
     fx->processReplacing(fx, nullptr, outs, 64);
@@ -124,7 +76,7 @@ TEST(PluginRealtime, AutomationAndProgramChangesNeverAllocateOrLock) {
     fx->dispatcher(fx, effMainsChanged, 0, on, nullptr, 0.0f);
     fx->processReplacing(fx, nullptr, outs, 64);
   }
-  gWatching = false;
+  allocs::watching = false;
 
   fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
   fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
@@ -132,8 +84,9 @@ TEST(PluginRealtime, AutomationAndProgramChangesNeverAllocateOrLock) {
 #ifdef TW_SANITIZED
   GTEST_SKIP() << "allocation counting needs the unsanitized build";
 #else
-  EXPECT_EQ(gAllocations.load(), 0);
-  EXPECT_EQ(gLocks.load(), 0);
+  EXPECT_EQ(allocs::allocations.load(), 0);
+  EXPECT_EQ(allocs::frees.load(), 0);
+  EXPECT_EQ(allocs::locks.load(), 0);
 #endif
 }
 
