@@ -111,18 +111,4 @@ bool BarFader::onWheel(CDrawContext* context, const CPoint&, float distance) {
   return true;
 }
 
-long BarFader::onKeyDown(CKeyCode& key) {
-  float step;
-  switch (key.virt) {
-    case VKEY_UP:
-    case VKEY_RIGHT: step = 1.0f; break;
-    case VKEY_DOWN:
-    case VKEY_LEFT: step = -1.0f; break;
-    default: return -1;
-  }
-  if (key.modifier & MODIFIER_SHIFT) step *= 0.1f;
-  setValue(getValue() + step * wheelInc);
-  bounceValue();
-  notify(nullptr);
-  return 1;
-}
+long BarFader::onKeyDown(CKeyCode& key) { return stepByArrowKey(key); }

@@ -40,6 +40,22 @@ void CControl::update(CDrawContext* context) {
   setDirty(false);
 }
 
+long CControl::stepByArrowKey(const CKeyCode& key) {
+  float step;
+  switch (key.virt) {
+    case VKEY_UP:
+    case VKEY_RIGHT: step = 1.0f; break;
+    case VKEY_DOWN:
+    case VKEY_LEFT: step = -1.0f; break;
+    default: return -1;
+  }
+  if (key.modifier & MODIFIER_SHIFT) step *= 0.1f;
+  setValue(getValue() + step * wheelInc);
+  bounceValue();
+  notify(nullptr);
+  return 1;
+}
+
 void CControl::notify(CDrawContext* context) {
   if (isDirty() && listener) listener->valueChanged(context, this);
 }

@@ -57,6 +57,10 @@ class CControl : public CView {
  protected:
   // Tells the listener when the control is dirty.
   void notify(CDrawContext* context);
+  // The arrow keys of a knob or fader: up/right +1, down/left -1 wheel step
+  // (a tenth with Shift), held in range, then the listener is told without
+  // a context. 1 when the key was an arrow, -1 (not handled) otherwise.
+  long stepByArrowKey(const CKeyCode& key);
 
   CControlListener* listener;
   long tag;

@@ -133,18 +133,4 @@ bool CKnob::onWheel(CDrawContext* context, const CPoint&, float distance) {
   return true;
 }
 
-long CKnob::onKeyDown(CKeyCode& key) {
-  float step;
-  switch (key.virt) {
-    case VKEY_UP:
-    case VKEY_RIGHT: step = 1.0f; break;
-    case VKEY_DOWN:
-    case VKEY_LEFT: step = -1.0f; break;
-    default: return -1;
-  }
-  if (key.modifier & MODIFIER_SHIFT) step *= 0.1f;
-  setValue(getValue() + step * wheelInc);
-  bounceValue();
-  notify(nullptr);
-  return 1;
-}
+long CKnob::onKeyDown(CKeyCode& key) { return stepByArrowKey(key); }
