@@ -1,5 +1,6 @@
 // Script commands for songs: machines, values, ticks, saving and loading,
 // commands and value texts.
+#include <initializer_list>
 #include <iostream>
 
 #include "Host.h"
@@ -116,22 +117,38 @@ bool cmdRename(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
   return true;
 }
 
-bool cmdSet(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
-  CMachine* m = machineArg(ctx, args[0], error);
-  int index = 0, value = 0;
+// Every argument from `first` on, as a number into each of `values` in turn.
+bool numberArgs(const ScriptArgs& args, size_t first, std::initializer_list<int*> values) {
+  for (int* value : values)
+    if (!parseInt(args[first++], *value)) return false;
+  return true;
+}
+
+// NAME PARAM VALUE: a machine, one of its global parameters (by number or
+// name) and a number.
+bool globalValueArgs(ScriptContext& ctx, const ScriptArgs& args, CMachine*& m, int& index,
+                     int& value, std::string& error) {
+  m = machineArg(ctx, args[0], error);
   if (m == nullptr || !globalParamArg(m, args[1], index, error)) return false;
   if (!parseInt(args[2], value)) {
     error = "not a number: " + args[2];
     return false;
   }
-  return ctx.host.setGlobal(m, index, value, error);
+  return true;
+}
+
+bool cmdSet(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
+  CMachine* m = nullptr;
+  int index = 0, value = 0;
+  return globalValueArgs(ctx, args, m, index, value, error) &&
+         ctx.host.setGlobal(m, index, value, error);
 }
 
 bool cmdTrack(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
   CMachine* m = machineArg(ctx, args[0], error);
   int track = 0, param = 0, value = 0;
   if (m == nullptr) return false;
-  if (!parseInt(args[1], track) || !parseInt(args[2], param) || !parseInt(args[3], value)) {
+  if (!numberArgs(args, 1, {&track, &param, &value})) {
     error = "track, parameter and value must be numbers";
     return false;
   }
@@ -142,7 +159,7 @@ bool cmdAttr(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
   CMachine* m = machineArg(ctx, args[0], error);
   int index = 0, value = 0;
   if (m == nullptr) return false;
-  if (!parseInt(args[1], index) || !parseInt(args[2], value)) {
+  if (!numberArgs(args, 1, {&index, &value})) {
     error = "attribute and value must be numbers";
     return false;
   }
@@ -158,18 +175,20 @@ bool countArg(const ScriptArgs& args, size_t at, int& n, std::string& error) {
   return true;
 }
 
-bool cmdTick(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
+// [COUNT] ticks, each followed by work calls when `work` is set.
+bool ticks(ScriptContext& ctx, const ScriptArgs& args, bool work, std::string& error) {
   int n = 1;
   if (!countArg(args, 0, n, error)) return false;
-  for (int i = 0; i < n; ++i) ctx.host.tick(true);
+  for (int i = 0; i < n; ++i) ctx.host.tick(work);
   return true;
 }
 
+bool cmdTick(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
+  return ticks(ctx, args, true, error);
+}
+
 bool cmdTickOnly(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
-  int n = 1;
-  if (!countArg(args, 0, n, error)) return false;
-  for (int i = 0; i < n; ++i) ctx.host.tick(false);
-  return true;
+  return ticks(ctx, args, false, error);
 }
 
 bool cmdWork(ScriptContext& ctx, const ScriptArgs&, std::string&) {
@@ -178,22 +197,17 @@ bool cmdWork(ScriptContext& ctx, const ScriptArgs&, std::string&) {
 }
 
 bool cmdLive(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
-  CMachine* m = machineArg(ctx, args[0], error);
+  CMachine* m = nullptr;
   int index = 0, value = 0;
-  if (m == nullptr || !globalParamArg(m, args[1], index, error)) return false;
-  if (!parseInt(args[2], value)) {
-    error = "not a number: " + args[2];
-    return false;
-  }
-  return ctx.host.liveEdit(m, index, value, error);
+  return globalValueArgs(ctx, args, m, index, value, error) &&
+         ctx.host.liveEdit(m, index, value, error);
 }
 
 bool cmdRamp(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
   CMachine* m = machineArg(ctx, args[0], error);
   int index = 0, from = 0, to = 0, step = 0;
   if (m == nullptr || !globalParamArg(m, args[1], index, error)) return false;
-  if (!parseInt(args[2], from) || !parseInt(args[3], to) || !parseInt(args[4], step) ||
-      step <= 0) {
+  if (!numberArgs(args, 2, {&from, &to, &step}) || step <= 0) {
     error = "ramp needs numbers from, to and a positive step";
     return false;
   }
@@ -252,7 +266,7 @@ bool cmdDescribe(ScriptContext& ctx, const ScriptArgs& args, std::string& error)
   CMachine* m = machineArg(ctx, args[0], error);
   int param = 0, value = 0;
   if (m == nullptr) return false;
-  if (!parseInt(args[1], param) || !parseInt(args[2], value)) {
+  if (!numberArgs(args, 1, {&param, &value})) {
     error = "parameter and value must be numbers";
     return false;
   }
@@ -265,8 +279,7 @@ bool cmdTexts(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
   CMachine* m = machineArg(ctx, args[0], error);
   int param = 0, from = 0, to = 0, step = 0;
   if (m == nullptr) return false;
-  if (!parseInt(args[1], param) || !parseInt(args[2], from) || !parseInt(args[3], to) ||
-      !parseInt(args[4], step) || step <= 0) {
+  if (!numberArgs(args, 1, {&param, &from, &to, &step}) || step <= 0) {
     error = "texts needs numbers param, from, to and a positive step";
     return false;
   }
