@@ -4,25 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "FakeHost.h"
-#include "Windows.h"
-
-namespace {
-int quietBox(void*, const char*, const char*, UINT) { return IDOK; }
-}  // namespace
+#include "FuzzSong.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool once = [] {
-    twSetMessageBoxSink(quietBox, nullptr);
-    twSetHostProgramDir("/nonexistent-tonalink-fuzz");
-    return true;
-  }();
-  (void)once;
-  FakeHost host;
-  host.addTarget("Synth", kGenericInfo);
-  host.addTarget("Chord", kChordInfo);
-  host.addTarget("Mono", kNoTracksInfo);
-  ScalePeerMachine* m = host.addScaler("Scaler");
+  FuzzSong song;
+  ScalePeerMachine* m = song.host.addScaler("Scaler");
   BytesReader in(std::vector<std::uint8_t>(data, data + size));
   m->binding->load(&in);
   m->binding->resolve();
@@ -37,7 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   m->binding->report(0);
   BytesWriter out;
   m->binding->save(&out);
-  twTakeMessageBoxes();
-  twTakeDebugOutput();
   return 0;
 }

@@ -4,26 +4,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "FakeHost.h"
-#include "Windows.h"
-
-namespace {
-int quietBox(void*, const char*, const char*, UINT) { return IDOK; }
-}  // namespace
+#include "FuzzSong.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool once = [] {
-    twSetMessageBoxSink(quietBox, nullptr);
-    twSetHostProgramDir("/nonexistent-tonalink-fuzz");
-    return true;
-  }();
-  (void)once;
   std::vector<std::uint8_t> saved(data, data + size);
-  FakeHost host;
-  host.addTarget("Synth", kGenericInfo);
-  host.addTarget("Chord", kChordInfo);
-  host.addTarget("Mono", kNoTracksInfo);
-  ScalePeerMachine* m = host.addScaler("Scaler", &saved);
+  FuzzSong song;
+  ScalePeerMachine* m = song.host.addScaler("Scaler", &saved);
   float buf[2 * MAX_BUFFER_LENGTH] = {};
   m->Work(buf, MAX_BUFFER_LENGTH, WM_WRITE);
   int value = size > 1 ? (data[size - 1] << 7) % 32769 : 0;
@@ -35,7 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   m->DescribeValue(47056, 0);
   m->DescribeValue(47057, 0);
   saveOf(*m);
-  twTakeMessageBoxes();
-  twTakeDebugOutput();
   return 0;
 }
