@@ -8,6 +8,9 @@
 //   loadSet(values, count, which)       copy into set1 (which 1) or set2 (which 0)
 //   compute(lambda, gain, mix)          blend, scale, derive warpK and norm
 //   process(x, lambda, mix) -> double   one sample through the filter
+//   processBatch(filters, x, lambda, mix, y, count)
+//                                       static: process for several filters
+//                                       at once, the same bits
 //   lastOutput() -> double
 //   randomBody(values, seed, count)     static: fill values with a random body
 //   bodyTypeIndex(float stored)         static: body-type index 0..12 of a
@@ -52,47 +55,17 @@ class BodyFilter final {
   static const double* bodySource(int k, double* scratch, int32_t clockSeed, int32_t noteSeed);
 
   double process(double x, double lambda, double mix) {
-    if (counter % static_cast<uint32_t>(static_cast<int>(interval)) == 0u)
-      compute(lambda, gain, mix);
-    const int N = order;
-    const double* s = useB ? stateB.get() : stateA.get();
-    double* o = useB ? stateA.get() : stateB.get();
-
-    // Feedback sum through the warped delay chain.
-    double S = 0.0, P = coef[0], T = 0.0, Z = 0.0, Y = 0.0;
-    for (int j = 1; j < N; ++j) {
-      const double V = warpK * s[j] + lambda * (P * Z - Y);
-      S = S + coef[j] * V;
-      Z = T;
-      T = T - coef[j] * V;
-      Y = V;
-      P = coef[j];
-    }
-    double y = norm * (x + S);
-
-    // State update into the other vector.
-    double A = y, Qp = y, c = coef[0], I = 0.0;
-    for (int j = 1; j < N; ++j) {
-      const double Q = I - lambda * Qp;
-      const double R = Q + lambda * s[j];
-      const double n = R - A * c;
-      o[j] = n;
-      A = A - Q * c;
-      Qp = n;
-      c = coef[j];
-      I = s[j];
-    }
-
-    if (!(std::fabs(y) <= kOutputLimit)) {  // also true for NaN
-      clearState();
-      y = 0.0;
-      ++guardTrips;
-    }
-    useB = !useB;
-    lastOut = y;
-    ++counter;  // wraps modulo 2^32; the intervals in use divide 2^32
-    return y;
+    if (due()) compute(lambda, gain, mix);
+    const OneLane lane{useB ? stateB.get() : stateA.get(), useB ? stateA.get() : stateB.get(),
+                       coef.get()};
+    return finish(sampleStep(lane, order, warpK, lambda, norm, x));
   }
+
+  // processBatch: y[i] = filters[i]->process(x[i], lambda[i], mix[i]) for
+  // every i < count, bit for bit; the filters must be distinct. Filters of
+  // the same order run four at a time, so their serial chains overlap.
+  static void processBatch(BodyFilter* const* filters, const double* x, const double* lambda,
+                           const double* mix, double* y, int count);
 
   // Plain state.
   bool useB = false;
@@ -108,5 +81,147 @@ class BodyFilter final {
   uint32_t guardTrips = 0;  // times the guard has cleared the state
 
  private:
+  // The arithmetic below is written once over a lane type V: double for one
+  // filter, Quad for four (two pairs of doubles). Every operation on a Quad
+  // is the scalar IEEE operation in each lane, so both give the same bits.
+  typedef double Pair __attribute__((vector_size(16)));
+  struct Quad {
+    Pair lo, hi;
+    Quad(double v) : lo{v, v}, hi{v, v} {}
+    Quad(Pair l, Pair h) : lo(l), hi(h) {}
+    friend Quad operator+(Quad a, Quad b) { return {a.lo + b.lo, a.hi + b.hi}; }
+    friend Quad operator-(Quad a, Quad b) { return {a.lo - b.lo, a.hi - b.hi}; }
+    friend Quad operator*(Quad a, Quad b) { return {a.lo * b.lo, a.hi * b.hi}; }
+    friend Quad operator/(Quad a, Quad b) { return {a.lo / b.lo, a.hi / b.hi}; }
+    friend Quad operator-(Quad a) { return {-a.lo, -a.hi}; }
+  };
+
+  // Where a step reads and writes: s the state of the previous sample, o the
+  // state written for this one, c the coefficients (sampleStep); a, b the two
+  // sets and c the blend written (coefficientStep).
+  struct OneLane {
+    using V = double;
+    const double* s;
+    double* o;
+    const double* c;
+    V loadS(int j) const { return s[j]; }
+    V loadC(int j) const { return c[j]; }
+    void storeO(int j, V v) const { o[j] = v; }
+  };
+  struct OneSetLane {
+    using V = double;
+    const double* a;
+    const double* b;
+    double* c;
+    V loadA(int j) const { return a[j]; }
+    V loadB(int j) const { return b[j]; }
+    void storeC(int j, V v) const { c[j] = v; }
+  };
+  struct FourLanes {
+    using V = Quad;
+    const double* s[4];
+    double* o[4];
+    const double* c[4];
+    V loadS(int j) const { return gather(s, j); }
+    V loadC(int j) const { return gather(c, j); }
+    void storeO(int j, V v) const { scatter(o, j, v); }
+  };
+  struct FourSetLanes {
+    using V = Quad;
+    const double* a[4];
+    const double* b[4];
+    double* c[4];
+    V loadA(int j) const { return gather(a, j); }
+    V loadB(int j) const { return gather(b, j); }
+    void storeC(int j, V v) const { scatter(c, j, v); }
+  };
+  static Quad gather(const double* const* p, int j) {
+    return {Pair{p[0][j], p[1][j]}, Pair{p[2][j], p[3][j]}};
+  }
+  static void scatter(double* const* p, int j, Quad v) {
+    p[0][j] = v.lo[0];
+    p[1][j] = v.lo[1];
+    p[2][j] = v.hi[0];
+    p[3][j] = v.hi[1];
+  }
+
+  // One sample of order n: the filter output before the guard; writes the
+  // new state.
+  template <class L>
+  static typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V lambda,
+                                  typename L::V norm, typename L::V x) {
+    using V = typename L::V;
+    // Feedback sum through the warped delay chain.
+    V S = 0.0, P = l.loadC(0), T = 0.0, Z = 0.0, Y = 0.0;
+    for (int j = 1; j < n; ++j) {
+      const V c = l.loadC(j);
+      const V v = warpK * l.loadS(j) + lambda * (P * Z - Y);
+      const V cv = c * v;
+      S = S + cv;
+      Z = T;
+      T = T - cv;
+      Y = v;
+      P = c;
+    }
+    const V y = norm * (x + S);
+
+    // State update into the other vector.
+    V A = y, Qp = y, c = l.loadC(0), I = 0.0;
+    for (int j = 1; j < n; ++j) {
+      const V s = l.loadS(j);
+      const V Q = I - lambda * Qp;
+      const V R = Q + lambda * s;
+      const V m = R - A * c;
+      l.storeO(j, m);
+      A = A - Q * c;
+      Qp = m;
+      c = l.loadC(j);
+      I = s;
+    }
+    return y;
+  }
+
+  // The coefficients of order n: blend the sets by mix, scale by gain, and
+  // derive warpK and the normaliser.
+  template <class L>
+  static void coefficientStep(const L& l, int n, typename L::V lambda, typename L::V g,
+                              typename L::V mix, typename L::V& warpK, typename L::V& norm) {
+    using V = typename L::V;
+    const V one = 1.0;
+    warpK = one - lambda * lambda;
+    V d = one, s = 0.0, e = -lambda;
+    for (int i = 0; i < n; ++i) {
+      const V a = l.loadA(i);
+      const V c = (a + (l.loadB(i) - a) * mix) * g;
+      l.storeC(i, c);
+      const V p = e - c * d;
+      const V t = c * e;
+      s = s + t;
+      d = d - t;
+      e = -lambda * p;
+    }
+    norm = one / (one - s);
+  }
+
+  bool due() const { return counter % static_cast<uint32_t>(static_cast<int>(interval)) == 0u; }
+
+  // After the step: the guard, the state swap and the bookkeeping.
+  double finish(double y) {
+    if (!(std::fabs(y) <= kOutputLimit)) {  // also true for NaN
+      clearState();
+      y = 0.0;
+      ++guardTrips;
+    }
+    useB = !useB;
+    lastOut = y;
+    ++counter;  // wraps modulo 2^32; the intervals in use divide 2^32
+    return y;
+  }
+
+  static void computeGroup(BodyFilter* const* group, const double* lambda, const double* mix,
+                           int count);
+  static void processGroup(BodyFilter* const* group, const double* x, const double* lambda,
+                           double* y, int count);
+
   void clearState();
 };

@@ -1,6 +1,6 @@
 #include "SynthEngine.h"
 
-#include "BodyBank.h"
+#include "BodyFilter.h"
 #include "StringVoice.h"
 
 // Constructing thread. Initial settings, the note table and the eight voices
@@ -156,7 +156,7 @@ inline void SynthEngine::mixSample(float inL, float inR, float& outL, float& out
   if (pending == 1) {
     bodyOut[0] = bodies[0]->process(bodyIn[0], bodyWarp[0], bodyMix[0]);
   } else if (pending > 1) {
-    processBodies(bodies, bodyIn, bodyWarp, bodyMix, bodyOut, pending);
+    BodyFilter::processBatch(bodies, bodyIn, bodyWarp, bodyMix, bodyOut, pending);
   }
   float l = 0.0f, r = 0.0f;
   for (int32_t i = 0; i < count; ++i) {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "BodyBank.h"
+#include "BodyFilter.h"
 #include "EngineSettings.h"
 #include "RandomSource.h"
 #include "StringVoice.h"
@@ -18,7 +18,7 @@ namespace {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Two filters in the same state: one run through processBodies, one alone.
+// Two filters in the same state: one run through BodyFilter::processBatch, one alone.
 struct FilterPair {
   std::unique_ptr<BodyFilter> bank, alone;
 };
@@ -42,7 +42,7 @@ void expectSameState(const BodyFilter& a, const BodyFilter& b) {
 // Random coefficient sets (some unstable enough to trip the guard), mixed
 // orders in one call, both update intervals at different phases, 1 to 8
 // filters per call.
-TEST(EngineVoiceBodyBank, SameBitsAsEachFilterAlone) {
+TEST(EngineVoiceBodyBatch, SameBitsAsEachFilterAlone) {
   std::mt19937 rng(20261222);
   std::uniform_real_distribution<double> coefDist(-0.99, 0.99), unit(0.0, 1.0);
   uint32_t trips = 0;
@@ -86,7 +86,7 @@ TEST(EngineVoiceBodyBank, SameBitsAsEachFilterAlone) {
         lambda[k] = 0.0001 + 0.998 * unit(rng);
         mix[k] = unit(rng);
       }
-      processBodies(bank.data(), x.data(), lambda.data(), mix.data(), y.data(), count);
+      BodyFilter::processBatch(bank.data(), x.data(), lambda.data(), mix.data(), y.data(), count);
       for (int k = 0; k < count; ++k) {
         const double expected = pairs[k].alone->process(x[k], lambda[k], mix[k]);
         ASSERT_TRUE(sameBits(y[k], expected))
@@ -106,7 +106,7 @@ TEST(EngineVoiceBodyBank, SameBitsAsEachFilterAlone) {
 // driving the same voices one renderSample at a time gives the same bits:
 // every body position, bodies on and off, orders that differ between the
 // voices, a note started and a voice choked within the run.
-TEST(EngineVoiceBodyBank, EngineMixEqualsVoiceByVoiceRender) {
+TEST(EngineVoiceBodyBatch, EngineMixEqualsVoiceByVoiceRender) {
   struct Case {
     const char* name;
     float topology, bodyType1, bodyType2, quality;
