@@ -1,142 +1,20 @@
 // Real-time safety: after construction, playing (note starts, steals,
 // releases, bends, the all-voices-off controller, every body type, both
 // qualities) and the parameter pushes never allocate, free, lock or sleep.
-// This binary replaces the allocation functions and interposes the lock and
-// a few blocking calls, counting every call made while `gWatching` is set.
+// The binary links tests/support's AllocCounter, which replaces the
+// allocation functions and interposes the lock and a few blocking calls,
+// counting every call made while `allocs::watching` is set.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <pthread.h>
-#include <sched.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <ctime>
-#include <new>
+#include <cmath>
 #include <vector>
 
+#include "AllocCounter.h"
 #include "EngineSettings.h"
 #include "StringVoice.h"
 #include "SynthEngine.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TW_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TW_SANITIZED 1
-#endif
-#endif
-
-namespace {
-std::atomic<bool> gWatching{false};
-std::atomic<int> gAllocations{0}, gFrees{0}, gLocks{0}, gBlockingCalls{0};
-
-void resetCounts() {
-  gAllocations = 0;
-  gFrees = 0;
-  gLocks = 0;
-  gBlockingCalls = 0;
-}
-}  // namespace
-
-#ifndef TW_SANITIZED
-// Exported, so the C++ runtime and a loaded plug-in call them too.
-#define TW_EXPORT __attribute__((visibility("default")))
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-
-TW_EXPORT void* malloc(size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_malloc(n);
-}
-TW_EXPORT void* calloc(size_t c, size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_calloc(c, n);
-}
-TW_EXPORT void* realloc(void* p, size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_realloc(p, n);
-}
-TW_EXPORT void* aligned_alloc(size_t a, size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  return __libc_memalign(a, n);
-}
-TW_EXPORT int posix_memalign(void** out, size_t a, size_t n) {
-  if (gWatching.load(std::memory_order_relaxed)) ++gAllocations;
-  *out = __libc_memalign(a, n);
-  return *out ? 0 : 12;
-}
-TW_EXPORT void free(void* p) {
-  if (p && gWatching.load(std::memory_order_relaxed)) ++gFrees;
-  __libc_free(p);
-}
-}  // extern "C"
-
-TW_EXPORT void* operator new(size_t n) {
-  if (void* p = malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-TW_EXPORT void* operator new[](size_t n) { return operator new(n); }
-TW_EXPORT void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-TW_EXPORT void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-TW_EXPORT void* operator new(size_t n, std::align_val_t a) {
-  if (void* p = aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) &
-                                                          ~(static_cast<size_t>(a) - 1)))
-    return p;
-  throw std::bad_alloc();
-}
-TW_EXPORT void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
-TW_EXPORT void operator delete(void* p) noexcept { free(p); }
-TW_EXPORT void operator delete[](void* p) noexcept { free(p); }
-TW_EXPORT void operator delete(void* p, size_t) noexcept { free(p); }
-TW_EXPORT void operator delete[](void* p, size_t) noexcept { free(p); }
-TW_EXPORT void operator delete(void* p, std::align_val_t) noexcept { free(p); }
-TW_EXPORT void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
-TW_EXPORT void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
-TW_EXPORT void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
-
-// Locks and blocking calls: counted, then passed on to the C library.
-namespace {
-template <typename F>
-F next(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-
-extern "C" {
-TW_EXPORT int pthread_mutex_lock(pthread_mutex_t* m) {
-  static auto real = next<int (*)(pthread_mutex_t*)>("pthread_mutex_lock");
-  if (gWatching.load(std::memory_order_relaxed)) ++gLocks;
-  return real(m);
-}
-TW_EXPORT int pthread_mutex_trylock(pthread_mutex_t* m) {
-  static auto real = next<int (*)(pthread_mutex_t*)>("pthread_mutex_trylock");
-  if (gWatching.load(std::memory_order_relaxed)) ++gLocks;
-  return real(m);
-}
-TW_EXPORT int nanosleep(const struct timespec* a, struct timespec* b) {
-  static auto real = next<int (*)(const struct timespec*, struct timespec*)>("nanosleep");
-  if (gWatching.load(std::memory_order_relaxed)) ++gBlockingCalls;
-  return real(a, b);
-}
-TW_EXPORT int sched_yield() {
-  static auto real = next<int (*)()>("sched_yield");
-  if (gWatching.load(std::memory_order_relaxed)) ++gBlockingCalls;
-  return real();
-}
-TW_EXPORT ssize_t write(int fd, const void* p, size_t n) {
-  static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (gWatching.load(std::memory_order_relaxed)) ++gBlockingCalls;
-  return real(fd, p, n);
-}
-}  // extern "C"
-#endif  // TW_SANITIZED
 
 namespace {
 
@@ -178,29 +56,29 @@ TEST(EngineVoiceRealtime, PlayingNeverAllocatesLocksOrBlocks) {
 #ifdef TW_SANITIZED
   // The sanitizer owns the allocation functions here: play for its memory
   // checks only.
-  resetCounts();
-  gWatching = true;
+  allocs::reset();
+  allocs::watching = true;
   play(e, ins, outs);
-  gWatching = false;
+  allocs::watching = false;
   GTEST_SKIP() << "allocation counting needs the unsanitized build";
 #else
   // The counters themselves must work in this binary.
-  resetCounts();
-  gWatching = true;
+  allocs::reset();
+  allocs::watching = true;
   std::vector<int>* probe = new std::vector<int>(100);
   delete probe;
-  gWatching = false;
-  ASSERT_GE(gAllocations.load(), 1);
-  ASSERT_GE(gFrees.load(), 1);
+  allocs::watching = false;
+  ASSERT_GE(allocs::allocations.load(), 1);
+  ASSERT_GE(allocs::frees.load(), 1);
 
-  resetCounts();
-  gWatching = true;
+  allocs::reset();
+  allocs::watching = true;
   play(e, ins, outs);
-  gWatching = false;
-  EXPECT_EQ(gAllocations.load(), 0);
-  EXPECT_EQ(gFrees.load(), 0);
-  EXPECT_EQ(gLocks.load(), 0);
-  EXPECT_EQ(gBlockingCalls.load(), 0);
+  allocs::watching = false;
+  EXPECT_EQ(allocs::allocations.load(), 0);
+  EXPECT_EQ(allocs::frees.load(), 0);
+  EXPECT_EQ(allocs::locks.load(), 0);
+  EXPECT_EQ(allocs::blockingCalls.load(), 0);
 #endif
 }
 
@@ -305,10 +183,10 @@ TEST(EngineVoiceRealtime, PluginEventsAndAudioNeverAllocateLocksOrBlock) {
   fx->dispatcher(fx, effProcessEvents, 0, 0, ev.get(), 0.0f);
   fx->processReplacing(fx, ins, outs, 64);
 
-  resetCounts();
-  gWatching = true;
+  allocs::reset();
+  allocs::watching = true;
   playThrough(fx, ev, ins, outs);
-  gWatching = false;
+  allocs::watching = false;
   float peak = 0.0f;
   for (float x : l) peak = std::max(peak, std::fabs(x));
 
@@ -319,10 +197,10 @@ TEST(EngineVoiceRealtime, PluginEventsAndAudioNeverAllocateLocksOrBlock) {
 #ifdef TW_SANITIZED
   GTEST_SKIP() << "allocation counting needs the unsanitized build";
 #else
-  EXPECT_EQ(gAllocations.load(), 0);
-  EXPECT_EQ(gFrees.load(), 0);
-  EXPECT_EQ(gLocks.load(), 0);
-  EXPECT_EQ(gBlockingCalls.load(), 0);
+  EXPECT_EQ(allocs::allocations.load(), 0);
+  EXPECT_EQ(allocs::frees.load(), 0);
+  EXPECT_EQ(allocs::locks.load(), 0);
+  EXPECT_EQ(allocs::blockingCalls.load(), 0);
   EXPECT_GT(peak, 0.0f);  // it did play
 #endif
 }
