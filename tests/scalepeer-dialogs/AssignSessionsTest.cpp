@@ -4,35 +4,16 @@
 // Cancel and De-assign.
 #include <gtest/gtest.h>
 
-#include "HostRun.h"
+#include "SessionTable.h"
 
 namespace {
-
-struct Session {
-  const char* what;
-  const char* script;
-  std::vector<std::string> expect;  // lines, in this order
-  std::vector<std::string> absent;  // lines that must not appear
-};
 
 // The first tick ends the machines' loading phase.
 const char* kSong =
     "machine Scaler tonalink\nmachine Synth generic\nmachine Chords triadlink\ntick\n";
 
-void runSessions(const std::vector<Session>& sessions) {
-  for (const Session& s : sessions) {
-    HostRun run = runHost(std::string(kSong) + s.script, DIALOG_SCALES);
-    EXPECT_EQ(run.status, 0) << s.what << "\n" << run.output;
-    std::string missing;
-    EXPECT_TRUE(linesInOrder(run, s.expect, missing))
-        << s.what << ": no line \"" << missing << "\" in\n" << run.output;
-    for (const std::string& line : s.absent)
-      EXPECT_FALSE(hasLine(run, line)) << s.what << ": line \"" << line << "\" in\n" << run.output;
-  }
-}
-
 TEST(AssignSessions, WhatTheDialogShows) {
-  runSessions({
+  runSessions(kSong, {
       {"unbound: the info line, every other machine, no parameters",
        "machine Scaler2 tonalink\ndialog Scaler assign\ndialog-show\ndialog-cancel\n",
        {"dialog 101 open: \"Quorix Tonalink - Parameter Assignment\"",
@@ -59,7 +40,7 @@ TEST(AssignSessions, WhatTheDialogShows) {
 }
 
 TEST(AssignSessions, OkBindsAndTheTargetReceivesValues) {
-  runSessions({
+  runSessions(kSong, {
       {"a global parameter",
        "dialog Scaler assign\ndialog-select 1000 Synth\ndialog-select 1001 \"[G] 1: Root\"\n"
        "dialog-ok\nassignment Scaler\nset Scaler \"Peer Me!\" 0\ntick\n",
@@ -96,7 +77,7 @@ TEST(AssignSessions, OkBindsAndTheTargetReceivesValues) {
 }
 
 TEST(AssignSessions, WhatLeavesTheBindingAlone) {
-  runSessions({
+  runSessions(kSong, {
       {"Cancel after choosing another machine and parameter changes nothing",
        "bind Scaler Synth \"[G] 1: Root\"\ndialog Scaler assign\ndialog-select 1000 Chords\n"
        "dialog-select 1001 \"[T] 0: Note\"\ndialog-cancel\nassignment Scaler\n"

@@ -3,33 +3,14 @@
 // the list, and what OK and Cancel send.
 #include <gtest/gtest.h>
 
-#include "HostRun.h"
+#include "SessionTable.h"
 
 namespace {
 
-struct Session {
-  const char* what;
-  const char* script;
-  std::vector<std::string> expect;  // lines, in this order
-  std::vector<std::string> absent;  // lines that must not appear
-};
-
 const char* kSong = "machine Scaler tonalink\nmachine Synth generic\n";
 
-void runSessions(const std::vector<Session>& sessions) {
-  for (const Session& s : sessions) {
-    HostRun run = runHost(std::string(kSong) + s.script, DIALOG_SCALES);
-    EXPECT_EQ(run.status, 0) << s.what << "\n" << run.output;
-    std::string missing;
-    EXPECT_TRUE(linesInOrder(run, s.expect, missing))
-        << s.what << ": no line \"" << missing << "\" in\n" << run.output;
-    for (const std::string& line : s.absent)
-      EXPECT_FALSE(hasLine(run, line)) << s.what << ": line \"" << line << "\" in\n" << run.output;
-  }
-}
-
 TEST(ChooseScaleSessions, ListSearchAndSelection) {
-  runSessions({
+  runSessions(kSong, {
       {"opening lists the filled, named slots with the current scale selected",
        "dialog Scaler scale\ndialog-show\ndialog-cancel\n",
        {"dialog 3000 open: \"Quorix Tonalink - Choose Scale\"",
@@ -72,7 +53,7 @@ TEST(ChooseScaleSessions, ListSearchAndSelection) {
 }
 
 TEST(ChooseScaleSessions, OkSendsTheScaleThroughTheHostAndCancelSendsNothing) {
-  runSessions({
+  runSessions(kSong, {
       {"OK on scale 17 sets the Scale parameter to 17 through the host",
        "dialog Scaler scale\ndialog-select 3001 \"17: Phrygian dominant\"\ndialog-ok\ntick\n"
        "dialog Scaler scale\ndialog-show\ndialog-cancel\n",
@@ -98,7 +79,7 @@ TEST(ChooseScaleSessions, OkSendsTheScaleThroughTheHostAndCancelSendsNothing) {
 }
 
 TEST(AboutSessions, AboutBoxAndOtherCommands) {
-  runSessions({
+  runSessions(kSong, {
       {"about box: five lines, caption, no icon, no dialog",
        "dialog Scaler about\n",
        {"message box \"Quorix Tonalink\":", "| Quorix Tonalink v?.?",
