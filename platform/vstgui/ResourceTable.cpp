@@ -7,7 +7,11 @@ std::atomic<const BitmapResource*> gTable{nullptr};
 std::atomic<std::size_t> gCount{0};
 }  // namespace
 
+// Installing the table already in place changes nothing, so a lookup on
+// another thread never sees it empty. Another table: the count is cleared
+// first, so a lookup never reads the new table with the old count.
 void setBitmapResources(const BitmapResource* table, std::size_t count) {
+  if (gTable.load() == table && gCount.load() == (table ? count : 0)) return;
   gCount.store(0);
   gTable.store(table);
   gCount.store(table ? count : 0);

@@ -1,6 +1,8 @@
 // The library's bitmap resources: BMP data built into the library and
-// found by numeric id. The library installs its table once when it loads,
-// before any editor exists (the counterpart of a module's resource handle).
+// found by numeric id (the counterpart of a module's resource handle). The
+// library installs its table as each editor is made; installing the same
+// table again leaves it in place, so an editor made on one thread never
+// makes another thread's bitmap lookups miss.
 #pragma once
 
 #include <cstddef>

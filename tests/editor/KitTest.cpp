@@ -2,6 +2,9 @@
 // primitives' pixel rules, the flood fill, containers and the frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "BmpCodec.h"
 #include "EditorTestSupport.h"
 
@@ -94,6 +97,26 @@ TEST(CBitmapResources, LoadsByIdAndCountsReferences) {
   b->forget();
   b->forget();  // deleted now; the sanitizer build checks nothing leaks
   setBitmapResources(nullptr, 0);
+}
+
+// Each editor installs the library's table as it is made; an editor made on
+// one thread must not make another thread's lookups miss.
+TEST(CBitmapResources, InstallingTheSameTableAgainNeverHidesIt) {
+  static const unsigned char data[1] = {0};
+  static const BitmapResource table[] = {{7, data, 1}, {8, data, 1}};
+  setBitmapResources(table, 2);
+  std::atomic<bool> stop{false};
+  std::thread installer([&] {
+    while (!stop.load()) setBitmapResources(table, 2);
+  });
+  int misses = 0;
+  for (int i = 0; i < 2000000; ++i)
+    if (!findBitmapResource(8)) ++misses;
+  stop = true;
+  installer.join();
+  EXPECT_EQ(misses, 0);
+  setBitmapResources(nullptr, 0);
+  EXPECT_EQ(findBitmapResource(8), nullptr);
 }
 
 TEST(CDrawContextPixels, FillsAreHalfOpenOutlinesInclusive) {
