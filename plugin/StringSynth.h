@@ -61,8 +61,9 @@ class StringSynth : public AudioEffectX {
   virtual void loadFactoryPresets();
   virtual double* getBodyTable(bool second);
 
-  // Whether setParameter stores this value: an index of the set and a value
-  // that gives finite settings.
+  // Whether setParameter stores this value: an index of the set and a finite
+  // value (for a body type, one whose grid step is finite too). Other values
+  // outside 0..1 are stored as given.
   static bool acceptsParameter(int32_t index, float value);
   bool hasPrograms() const { return programs != nullptr; }
   SynthEngine& getEngine() { return engine; }
