@@ -90,17 +90,36 @@ CMachineInfo const* TargetBinding::targetInfo() const {
 }
 
 CMachineInterface* TargetBinding::targetInterface() const {
-  if (!isResolved() || callbacks == nullptr) return nullptr;
-  if (CMachineInterface* mi = callbacks->GetMachineInterface(boundTarget)) return mi;
+  return isResolved() ? interfaceOf(boundTarget) : nullptr;
+}
+
+CMachineInterface* TargetBinding::interfaceOf(CMachine* m) const {
+  if (m == nullptr || callbacks == nullptr) return nullptr;
+  if (CMachineInterface* mi = callbacks->GetMachineInterface(m)) return mi;
   if (!interfaceSlotFound) return nullptr;
-  int size = callbacks->GetMachineRecordSize(boundTarget);
+  int size = callbacks->GetMachineRecordSize(m);
   if (size < (interfaceSlot + 1) * static_cast<int>(sizeof(void*))) return nullptr;
   void* word = nullptr;
   std::memcpy(&word,
-              reinterpret_cast<unsigned char const*>(boundTarget) +
+              reinterpret_cast<unsigned char const*>(m) +
                   static_cast<size_t>(interfaceSlot) * sizeof(void*),
               sizeof word);
   return static_cast<CMachineInterface*>(word);
+}
+
+// The target, its description and interface, and the bound kind and index,
+// each read once: the dialog may rebind while Tick writes, so every offset,
+// size and bound check of one write comes from the same description.
+TargetBinding::Snapshot TargetBinding::snapshot() const {
+  Snapshot s;
+  CMachine* m = isResolved() ? boundTarget : nullptr;
+  if (m == nullptr || callbacks == nullptr) return s;
+  s.info = callbacks->GetMachineInfo(m);
+  s.mi = interfaceOf(m);
+  if (s.info == nullptr || s.mi == nullptr) return Snapshot{};
+  s.kind = kind;
+  s.index = paramIndex;
+  return s;
 }
 
 // Points param at the bound record; false when kind or index do not fit
@@ -366,10 +385,8 @@ int TargetBinding::valueOffset(CMachineInfo const* info, int kind, int track, in
   return offset;
 }
 
-void TargetBinding::resetTargetValues() {
-  CMachineInfo const* info = targetInfo();
-  CMachineInterface* mi = targetInterface();
-  if (info == nullptr || mi == nullptr) return;
+namespace {
+void resetValues(CMachineInfo const* info, CMachineInterface* mi) {
   int g = info->numGlobalParameters;
   if (mi->GlobalVals != nullptr) {
     int at = 0;
@@ -388,15 +405,20 @@ void TargetBinding::resetTargetValues() {
       }
   }
 }
+}  // namespace
+
+void TargetBinding::resetTargetValues() {
+  const Snapshot s = snapshot();
+  if (s.info != nullptr) resetValues(s.info, s.mi);
+}
 
 bool TargetBinding::writeTrackValue(int track, int index, int value) {
-  CMachineInfo const* info = targetInfo();
-  CMachineInterface* mi = targetInterface();
-  if (info == nullptr || mi == nullptr || mi->TrackVals == nullptr) return false;
-  if (track < 0 || track >= info->maxTracks || index < 0 || index >= info->numTrackParameters)
+  const Snapshot s = snapshot();
+  if (s.info == nullptr || s.mi->TrackVals == nullptr) return false;
+  if (track < 0 || track >= s.info->maxTracks || index < 0 || index >= s.info->numTrackParameters)
     return false;
-  CMachineParameter const* p = info->Parameters[info->numGlobalParameters + index];
-  putValue(mi->TrackVals, valueOffset(info, kBindTrack, track, index), p, value);
+  CMachineParameter const* p = s.info->Parameters[s.info->numGlobalParameters + index];
+  putValue(s.mi->TrackVals, valueOffset(s.info, kBindTrack, track, index), p, value);
   return true;
 }
 
@@ -411,32 +433,43 @@ void writeAttribute(CMachineInterface* mi, CMachineInfo const* info, int index, 
 }  // namespace
 
 void TargetBinding::writeDirect(int track, int value) {
-  if (!isResolved() || param == nullptr) return;
-  CMachineInfo const* info = targetInfo();
-  CMachineInterface* mi = targetInterface();
-  if (info == nullptr || mi == nullptr) return;
-  if (kind == kBindTrack && (track < 0 || track >= info->maxTracks)) return;
-  if (kind == kBindAttribute) {
-    writeAttribute(mi, info, paramIndex, value);
+  if (param == nullptr) return;
+  const Snapshot s = snapshot();
+  if (s.info == nullptr) return;
+  if (s.kind == kBindAttribute) {
+    writeAttribute(s.mi, s.info, s.index, value);
     return;
   }
-  resetTargetValues();
-  if (kind == kBindGlobal && paramIndex < info->numGlobalParameters && mi->GlobalVals != nullptr) {
-    putValue(mi->GlobalVals, valueOffset(info, kBindGlobal, 0, paramIndex), param, value);
-  } else if (kind == kBindTrack && paramIndex < info->numTrackParameters &&
-             mi->TrackVals != nullptr) {
-    putValue(mi->TrackVals, valueOffset(info, kBindTrack, track, paramIndex), param, value);
+  // The parameter record from the same description as the offset.
+  CMachineParameter const* p = nullptr;
+  void* block = nullptr;
+  int offset = 0;
+  if (s.kind == kBindGlobal && s.index >= 0 && s.index < s.info->numGlobalParameters) {
+    p = s.info->Parameters[s.index];
+    block = s.mi->GlobalVals;
+    offset = valueOffset(s.info, kBindGlobal, 0, s.index);
+  } else if (s.kind == kBindTrack && s.index >= 0 && s.index < s.info->numTrackParameters &&
+             track >= 0 && track < s.info->maxTracks) {
+    p = s.info->Parameters[s.info->numGlobalParameters + s.index];
+    block = s.mi->TrackVals;
+    offset = valueOffset(s.info, kBindTrack, track, s.index);
+  } else {
+    return;
   }
-  mi->Tick();
+  resetValues(s.info, s.mi);
+  if (p != nullptr && block != nullptr) putValue(block, offset, p, value);
+  s.mi->Tick();
 }
 
 void TargetBinding::sendChange(int track, int value) {
   if (!isResolved() || param == nullptr) return;
-  if (kind == kBindAttribute) {
-    writeAttribute(targetInterface(), targetInfo(), paramIndex, value);
+  const std::int32_t k = kind, index = paramIndex;
+  if (k == kBindAttribute) {
+    const Snapshot s = snapshot();
+    if (s.info != nullptr) writeAttribute(s.mi, s.info, s.index, value);
     return;
   }
-  callbacks->ControlChange(boundTarget, kind, track, paramIndex, value);
+  callbacks->ControlChange(boundTarget, k, track, index, value);
 }
 
 TargetReport* TargetBinding::report(int targetTrack) const {

@@ -81,6 +81,13 @@ public:
   static bool interfaceSlotFound;
 
 private:
+  struct Snapshot {
+    CMachineInfo const* info = nullptr;  // null, with mi, when either is unknown
+    CMachineInterface* mi = nullptr;
+    std::int32_t kind = 0, index = 0;
+  };
+  Snapshot snapshot() const;
+  CMachineInterface* interfaceOf(CMachine* m) const;
   bool setParameterRecord(CMachineInfo const* info);
   void findInterfaceSlot(CMachineInterface* owner);
   bool checkTarget();

@@ -335,6 +335,31 @@ TEST_F(TonalinkBinding, DirectWritesResetTheBlocksAndTickTheTarget) {
   EXPECT_TRUE(host.changes.empty());
 }
 
+// The dialog may rebind while Tick writes. A write takes the offset, the
+// value's size and the bounds from one target's description: here the
+// binding moves from the chord machine's last track byte to a word of the
+// other machine's inside the host's interface lookup, and the write still
+// puts one byte into the chord machine's block (the sanitizer build sees any
+// byte past it).
+TEST_F(TonalinkBinding, RebindingDuringAWriteStaysInOneTargetsBlock) {
+  scaler();
+  work(m);
+  m->binding->assign("Chord", "[T] 1: Type");
+  ASSERT_TRUE(m->binding->isResolved());
+  bool rebound = false;
+  host.onInterfaceLookup = [&] {
+    if (rebound) return;
+    rebound = true;
+    m->binding->assign("Synth", "[T] 1: Word");
+  };
+  m->binding->writeDirect(3, 0x1234);
+  host.onInterfaceLookup = nullptr;
+  EXPECT_TRUE(rebound);
+  ASSERT_EQ(chord->tickedTracks.size(), 1u);
+  EXPECT_EQ(chord->track(0, 3, 1), 0x34);
+  EXPECT_TRUE(synth->tickedTracks.empty());
+}
+
 TEST_F(TonalinkBinding, TracksAndWhatIsNotSent) {
   scaler();
   work(m);

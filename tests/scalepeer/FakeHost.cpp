@@ -37,6 +37,7 @@ char const* FakeCallbacks::GetMachineName(CMachine* m) {
 }
 
 CMachineInterface* FakeCallbacks::GetMachineInterface(CMachine* m) {
+  if (host.onInterfaceLookup) host.onInterfaceLookup();
   return host.answerInterface && m != nullptr && m->live ? m->iface : nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,9 @@ public:
   CMasterInfo master{};
   bool answerInterface = true;
   bool answerRecordSize = true;
+  // Runs inside each GetMachineInterface: what another thread might do
+  // while a machine is writing to its target.
+  std::function<void()> onInterfaceLookup;
   std::vector<ControlChangeRecord> changes;
   std::vector<std::unique_ptr<CMachine>> records;
   std::vector<std::unique_ptr<FakeCallbacks>> callbacks;
