@@ -7,6 +7,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   add_compile_options(-march=x86-64 -mtune=generic)
 endif()
 
+# Loadable modules must be unloadable: gcc's unique global symbols (static
+# locals of inline functions, template statics) would pin a module in
+# memory, whichever static library they come from.
+add_compile_options($<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+
 if(TW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
