@@ -103,11 +103,15 @@ void BodyFilter::processGroup(BodyFilter* const* group, const double* x, const d
 // filters, take process one by one.
 void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const double* lambda,
                               const double* mix, double* y, int count) {
+  if (count > 32) {  // more than the bit set below can track
+    for (int i = 0; i < count; ++i) y[i] = filters[i]->process(x[i], lambda[i], mix[i]);
+    return;
+  }
   uint32_t done = 0;
   for (int first = 0; first < count; ++first) {
-    if (count <= 32 && (done & (1u << first))) continue;
+    if (done & (1u << first)) continue;
     const int n = filters[first]->order;
-    if (n > kPadCells || count > 32) {
+    if (n > kPadCells) {
       y[first] = filters[first]->process(x[first], lambda[first], mix[first]);
       continue;
     }
