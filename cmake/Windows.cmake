@@ -22,8 +22,13 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 # Areas (folders relative to the project root) that build for Windows; every
 # other folder is skipped by tw_add_present_subdirs and tw_add_area.
 set(TW_WINDOWS_AREAS
+  platform
+  platform/vst2
   engine
+  plugin
   tests
   tests/support
   tests/engine-blocks
+  tests/plugin
+  tests/engine-voice
 )
