@@ -31,4 +31,5 @@ set(TW_WINDOWS_AREAS
   tests/engine-blocks
   tests/plugin
   tests/engine-voice
+  tests/maths
 )

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "Maths.h"
 #include "ParameterTable.h"
 #include "StringSynth.h"
 
@@ -94,10 +95,10 @@ void StringSynth::setParameter(int32_t index, float value) {
       break;
     case kQuantization:
       engine.quantizeOn = double(v) < 0.49 || double(v) > 0.51;
-      engine.noiseGain = float(std::pow(2.0, double((1.0f - v) * -8.0f)));
+      engine.noiseGain = float(twmath::pow(2.0, double((1.0f - v) * -8.0f)));
       break;
     case kDetune2:
-      engine.detuneRatio2 = float(std::pow(double(kCentRatio), double(1200.0f * v)));
+      engine.detuneRatio2 = float(twmath::pow(double(kCentRatio), double(1200.0f * v)));
       break;
     case kCutoff2:
       engine.loopPole2 = (1.0f - v) * 0.95f;
