@@ -26,10 +26,13 @@ set(TW_WINDOWS_AREAS
   platform/vst2
   engine
   plugin
+  hosts
+  hosts/tanglewire-render
   tests
   tests/support
   tests/engine-blocks
   tests/plugin
   tests/engine-voice
+  tests/golden
   tests/maths
 )

@@ -1,8 +1,6 @@
 // tanglewire-render: loads the synthesizer through its binary interface and
 // renders a MIDI song to WAV, reports the plug-in, or moves presets.
 // Single-threaded: main stands for the host's window and audio threads alike.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "MidiFile.h"
 #include "Options.h"
 #include "PluginHost.h"
+#include "PluginLoader.h"
 #include "PresetIo.h"
 #include "Progress.h"
 #include "Renderer.h"
@@ -28,22 +27,6 @@ using namespace twr;
 int fail(int code, const std::string& message) {
   std::fprintf(stderr, "tanglewire-render: %s\n", message.c_str());
   return code;
-}
-
-// The build's plug-in: <build>/plugin/ next to <build>/hosts/tanglewire-render/,
-// or a library beside the tool (an installed copy).
-std::string defaultPluginPath() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "tanglewire-vs.so";
-  self[n] = 0;
-  std::string dir(self);
-  dir = dir.substr(0, dir.rfind('/'));
-  const std::string build = dir + "/../../plugin/tanglewire-vs.so";
-  if (access(build.c_str(), F_OK) == 0) return build;
-  const std::string beside = dir + "/tanglewire-vs.so";
-  if (access(beside.c_str(), F_OK) == 0) return beside;
-  return build;
 }
 
 // Writes the WAV, fingerprints the float samples (little-endian, interleaved).

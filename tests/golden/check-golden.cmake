@@ -1,7 +1,8 @@
 # Renders one program and compares the hash of its samples with the stored one.
-# Arguments: TOOL PLUGIN PHRASE PROGRAM EXPECTED OUT
+# Arguments: TOOL PLUGIN PHRASE PROGRAM EXPECTED OUT [RUNNER: runs TOOL, e.g.
+# wine for a Windows build]
 execute_process(
-  COMMAND ${TOOL} --plugin ${PLUGIN} ${PHRASE} -o ${OUT} --program ${PROGRAM}
+  COMMAND ${RUNNER} ${TOOL} --plugin ${PLUGIN} ${PHRASE} -o ${OUT} --program ${PROGRAM}
           --rate 44100 --block 64 --tail 1 --format float --sha256 --quiet
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

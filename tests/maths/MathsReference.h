@@ -23,6 +23,9 @@ template <typename Real>
 float roundChecked(Real v, Real err, bool& decided) {
   decided = true;
   const float f = static_cast<float>(v);
+  // 0 and infinity from the reference itself: e^x beyond the double range,
+  // far beyond the float one.
+  if (v == 0 || std::isinf(v)) return f;
   if (std::isinf(f)) {
     const Real mid = Real(std::numeric_limits<float>::max()) + Real(0x1p103);
     decided = std::fabs(v - mid) > err * v;
@@ -31,6 +34,7 @@ float roundChecked(Real v, Real err, bool& decided) {
   const float up = std::nextafter(f, std::numeric_limits<float>::infinity());
   const float down = std::nextafter(f, 0.0f);
   for (const float other : {up, down}) {
+    if (other == f) continue;
     const Real mid = (Real(f) + Real(other)) / 2;
     if (std::fabs(v - mid) <= err * v) decided = false;
   }
