@@ -34,5 +34,6 @@ set(TW_WINDOWS_AREAS
   tests/plugin
   tests/engine-voice
   tests/golden
+  tests/render-host
   tests/maths
 )
