@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
+#include "FixedFormat.h"
 #include "Maths.h"
 #include "ParameterTable.h"
 #include "StringSynth.h"
@@ -38,12 +40,14 @@ int32_t voicesFor(float v) {
 // Body types sit on a grid of twelve steps: the middle of the step.
 float quantizeBodyType(float v) { return (std::floor(12.0f * v) + 0.5f) / 12.0f; }
 
-void formatF4(char* text, float x) { std::snprintf(text, kParamTextSize, "%0.4f", double(x)); }
+// Float texts through vst2::formatFixed, which takes no lock on any platform.
+void formatF4(char* text, float x) { vst2::formatFixed(text, kParamTextSize, x, 4, 0); }
 
 void formatFrequency(char* text, float v) {
   const float f = 200.0f * (v * v);
-  const char* format = f > 100.0f ? "%0.1f Hz" : f > 10.0f ? "%0.2f Hz" : f > 0.01f ? "%0.3f Hz" : "%0.4f Hz";
-  std::snprintf(text, kParamTextSize, format, double(f));
+  const int decimals = f > 100.0f ? 1 : f > 10.0f ? 2 : f > 0.01f ? 3 : 4;
+  vst2::formatFixed(text, kParamTextSize, f, decimals, 0);
+  std::strncat(text, " Hz", kParamTextSize - 1 - std::strlen(text));
 }
 
 void formatQuantize(char* text, float v) {
@@ -201,7 +205,7 @@ void StringSynth::getParameterDisplay(int32_t index, char* text) {
       formatF4(text, 100.0f * v);
       break;
     case ParamDisplay::kMixRatio:
-      std::snprintf(text, kParamTextSize, "%0.2f", double(v));
+      vst2::formatFixed(text, kParamTextSize, v, 2, 0);
       break;
     case ParamDisplay::kDecibels:
       dB2string(engine.outputGain, text);

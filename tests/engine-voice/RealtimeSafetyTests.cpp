@@ -163,6 +163,7 @@ void playThrough(AEffect* fx, Events& ev, float** ins, float** outs) {
 TEST(EngineVoiceRealtime, PluginEventsAndAudioNeverAllocateLocksOrBlock) {
   void* lib = twtest::openModule(TW_PLUGIN_PATH);
   ASSERT_NE(lib, nullptr) << twtest::moduleError();
+  allocs::watchModule(lib);
   using Entry = AEffect* (*)(audioMasterCallback);
   auto entry = reinterpret_cast<Entry>(twtest::moduleSymbol(lib, "main"));
   ASSERT_NE(entry, nullptr);
