@@ -25,20 +25,17 @@ intptr_t silentHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
 // The counter reaches into the loaded module: making and closing an
 // instance there is seen (on Windows through the module's patched imports).
 TEST(PluginRealtime, CounterSeesTheModulesOwnAllocations) {
-  void* lib = twtest::openModule(PluginLibrary::path());
-  ASSERT_NE(lib, nullptr) << twtest::moduleError();
-  allocs::watchModule(lib);
-  auto entry = reinterpret_cast<PluginLibrary::Entry>(twtest::moduleSymbol(lib, "main"));
-  ASSERT_NE(entry, nullptr);
+  PluginLibrary lib;  // keeps the module's dependencies resident after unload
+  ASSERT_TRUE(lib.loaded());
+  allocs::watchModule(lib.handle);
   allocs::reset();
   allocs::watching = true;
-  AEffect* fx = entry(silentHost);
+  AEffect* fx = lib.entry(silentHost);
   if (fx) fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
   allocs::watching = false;
   ASSERT_NE(fx, nullptr);
   EXPECT_GT(allocs::allocations.load(), 0);
   EXPECT_GT(allocs::frees.load(), 0);
-  twtest::closeModule(lib);
 }
 
 TEST(PluginRealtime, AutomationAndProgramChangesNeverAllocateOrLock) {
