@@ -15,6 +15,13 @@ using namespace twmathref;
 
 namespace {
 
+// Sanitizer builds sample every TW_SWEEP_THIN-th of what the optimised
+// build checks (the same code, many times slower there).
+#ifndef TW_SWEEP_THIN
+#define TW_SWEEP_THIN 1
+#endif
+constexpr uint32_t kThin = TW_SWEEP_THIN;
+
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Every float bit pattern from `first` to `last` with the given stride.
@@ -68,9 +75,9 @@ TEST(MathsExpf, CorrectlyRoundedOnSampledArguments) {
       if (++wrong < 10) ADD_FAILURE() << "expf(" << x << ") wrong";
     }
   };
-  forPatterns(0x80000001u, 0xC2D00000u, 61, check);  // -2^-149 .. -104
-  for (float l = 0.6000001f; l < 0.7f; l = std::nextafter(l, 1.0f)) check(limiterArgument(l));
-  forPatterns(0x00000001u, 0x42B20000u, 997, check);  // 2^-149 .. 89
+  forPatterns(0x80000001u, 0xC2D00000u, 61 * kThin, check);  // -2^-149 .. -104
+  forPatterns(bitsOf(0.6000001f), bitsOf(0.7f), kThin, [&](float l) { check(limiterArgument(l)); });
+  forPatterns(0x00000001u, 0x42B20000u, 997 * kThin, check);  // 2^-149 .. 89
   std::printf("expf: %llu arguments, %llu wrong, %llu undecided by the reference\n",
               (unsigned long long)checked, (unsigned long long)wrong,
               (unsigned long long)undecided);
@@ -97,7 +104,7 @@ TEST(MathsPow, SameFloatsAsTheLibraryForTheEngineArguments) {
     same(2.0, noiseGainExponent(v), "noise gain");
     same(double(kCentRatio), detune2Exponent(v), "string B ratio");
   };
-  forPatterns(0x00000000u, 0x3F800000u, 1009, parameter);
+  forPatterns(0x00000000u, 0x3F800000u, 1009 * kThin, parameter);
   for (int k = 0; k <= 1000; ++k) parameter(float(k) / 1000.0f);
   for (int k = 0; k <= 127; ++k) parameter(float(k) / 127.0f);
   std::printf("pow: %llu arguments, %llu floats differ\n", (unsigned long long)checked,

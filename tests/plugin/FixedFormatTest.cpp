@@ -36,7 +36,10 @@ TEST(FixedFormat, SpecialValuesAndCutText) {
 #ifndef _WIN32
 TEST(FixedFormat, SameTextAsGlibcPrintf) {
   int differ = 0;
-  for (uint64_t b = 0; b < 0x7F800000u && differ < 10; b += 65521) {
+#ifndef TW_SWEEP_THIN
+#define TW_SWEEP_THIN 1
+#endif
+  for (uint64_t b = 0; b < 0x7F800000u && differ < 10; b += 65521 * TW_SWEEP_THIN) {
     for (const float v : {std::bit_cast<float>(uint32_t(b)), -std::bit_cast<float>(uint32_t(b))}) {
       for (const auto& [decimals, width] : {std::pair{1, 0}, {2, 0}, {3, 0}, {4, 0}, {2, 7}}) {
         char ours[96], theirs[96];
