@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 
 #include "Lookup.h"
@@ -289,7 +291,15 @@ bool Lv2Host::applyPresetFile(const std::string& path, std::string& error) {
     error = path + ": cannot read the file";
     return false;
   }
+  // A state saved by a host describes the file itself; a preset written by
+  // hand or by a plug-in's build names its own URI: the first preset in it.
   LilvState* state = lilv_state_new_from_file(world_, &mapFeature_, nullptr, path.c_str());
+  if (!state) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.good() || in.eof()) state = lilv_state_new_from_string(world_, &mapFeature_, text.str().c_str());
+  }
   if (!state) {
     error = path + ": not a preset (no state in the file)";
     return false;

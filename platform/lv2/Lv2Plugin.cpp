@@ -8,6 +8,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -29,6 +30,11 @@ struct Lv2Synth {
   // The last value taken from each control port, as bits; the first run
   // takes every port (quiet NaN matches no value a host writes by bits).
   uint32_t applied[kNumParams];
+  // After a state restore, the next run takes ports that hold the restored
+  // values (within the rounding of a text round trip) without applying
+  // them, so the exact values of the state stay in force.
+  bool adoptRestored = false;
+  float restored[kNumParams] = {};
   const LV2_Atom_Sequence* midiIn = nullptr;
   float* outputs[2] = {};
   SynthProgram restoreBuffer[kNumPrograms];
@@ -40,7 +46,15 @@ struct Lv2Synth {
   // differ from them are applied.
   void takeProgramValues() {
     const SynthProgram& record = effect.getPrograms()[effect.getProgram()];
-    for (int i = 0; i < kNumParams; ++i) std::memcpy(&applied[i], &record.fParams[i], 4);
+    for (int i = 0; i < kNumParams; ++i) {
+      std::memcpy(&applied[i], &record.fParams[i], 4);
+      restored[i] = record.fParams[i];
+    }
+    adoptRestored = true;
+  }
+  bool holdsRestored(int index, float v) const {
+    const float r = restored[index];
+    return std::fabs(v - r) <= 1e-6f * std::fmax(1.0f, std::fabs(r));
   }
 };
 
@@ -108,8 +122,10 @@ void run(LV2_Handle h, uint32_t frames) {
     const float v = *port;
     if (bitsOf(v) == self->applied[index]) continue;
     self->applied[index] = bitsOf(v);
+    if (self->adoptRestored && self->holdsRestored(index, v)) continue;
     fx.setParameter(index, v);  // refuses what the VST 2.x build refuses
   }
+  self->adoptRestored = false;
   if (self->midiIn) {
     LV2_ATOM_SEQUENCE_FOREACH(self->midiIn, ev) {
       if (ev->body.type != self->urid.midiEvent || ev->body.size == 0 || ev->body.size > 3)
