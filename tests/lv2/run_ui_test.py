@@ -117,10 +117,10 @@ def main():
         if "widget 851 x 311 children 1" not in ready or "RESIZE 851 x 311" not in host.lines:
             fail("the UI's window: %s" % host.lines)
 
-        # Upwards 50 pixels: a quarter of the range more (linear knob mode).
+        # Downwards 50 pixels: a quarter of the range less (linear knob mode).
         start = plugin_value(host)
-        heard = drag(env, host, -10)
-        expected = min(1.0, start + 0.25)
+        heard = drag(env, host, 10)
+        expected = max(0.0, start - 0.25)
         if not heard or abs(heard[-1] - expected) > 0.006:
             fail("knob drag: wrote %s, expected to end near %.4f" % (heard, expected))
         if "GRAB %d" % VOLUME not in host.lines or "RELEASE %d" % VOLUME not in host.lines:
@@ -131,14 +131,14 @@ def main():
         print("knob drag reached the plug-in: %.4f -> %.4f in %d writes" %
               (start, stored, len(heard)))
 
-        # A value the host sets reaches the UI: the next drag (downwards)
+        # A value the host sets reaches the UI: the next drag (upwards)
         # starts from it.
-        host.send("set %d 0.8" % VOLUME)
+        host.send("set %d 0.3" % VOLUME)
         host.read_until("SET %d" % VOLUME)
-        heard = drag(env, host, 10)
+        heard = drag(env, host, -10)
         if not heard or abs(heard[-1] - 0.55) > 0.006:
-            fail("after the host set 0.8, a drag down wrote %s (expected to end near 0.55)" % heard)
-        print("host value reached the UI: the drag went 0.8 -> %.4f" % heard[-1])
+            fail("after the host set 0.3, a drag up wrote %s (expected to end near 0.55)" % heard)
+        print("host value reached the UI: the drag went 0.3 -> %.4f" % heard[-1])
 
         host.send("reopen")
         closed = host.read_until("CLOSED")
