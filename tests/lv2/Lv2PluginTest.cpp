@@ -372,25 +372,30 @@ TEST(Lv2AndVst, OutOfRangeValuesAreHeldAlike) {
       {25, inf},    // body type: ignored
       {25, 3e38f},  // grid step overflows: ignored
   };
+  // One instance of each format plays every case in turn, each value set
+  // and then put back to its default, so both formats' random sources run
+  // alike whether or not a module stays loaded between instances.
   const twr::MidiSong song = oneNote();
   const twr::RenderPlan plan = twr::planRender(song, 44100, 0.2);
+  std::string error;
+  twr::PluginHost vst;
+  ASSERT_TRUE(vst.load(TW_VST_PLUGIN, 44100, 64, error)) << error;
+  Lv2Host lv2;
+  ASSERT_TRUE(lv2.load(kUri, TW_LV2_BUNDLE, 44100, 64, error)) << error;
   for (const auto& [param, value] : cases) {
-    std::string error;
-    twr::PluginHost vst;
-    ASSERT_TRUE(vst.load(TW_VST_PLUGIN, 44100, 64, error)) << error;
     vst.setParameter(param, value);
     HashSink vstSink;
     twr::RenderStats stats;
     ASSERT_TRUE(twr::renderSong(vst, song, plan, vstSink, nullptr, stats, error)) << error;
-
-    Lv2Host lv2;
-    ASSERT_TRUE(lv2.load(kUri, TW_LV2_BUNDLE, 44100, 64, error)) << error;
     lv2.setControl(param, value);
     HashSink lv2Sink;
     ASSERT_TRUE(lv2.render(song, plan, lv2Sink, nullptr, stats, error)) << error;
     EXPECT_EQ(lv2Sink.sha.hexDigest(), vstSink.sha.hexDigest())
         << "parameter " << param << " = " << value;
     EXPECT_GT(stats.peak, 0.0f);
+    const float initial = lv2.controls()[size_t(param)].defaultValue;
+    vst.setParameter(param, initial);
+    lv2.setControl(param, initial);
   }
 }
 
