@@ -8,10 +8,12 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
 
 #include "Lv2Ids.h"
 #include "ApplyOrder.h"
@@ -38,6 +40,11 @@ struct Lv2Synth {
   const LV2_Atom_Sequence* midiIn = nullptr;
   float* outputs[2] = {};
   SynthProgram restoreBuffer[kNumPrograms];
+  // save() may run beside run(), which edits the current program: run marks
+  // its edits with an odd count, and save copies the bank until it read it
+  // between two equal, even counts.
+  std::atomic<uint32_t> editCount{0};
+  SynthProgram saveBuffer[kNumPrograms];
 
   void forgetPorts() {
     for (uint32_t& bits : applied) bits = 0x7fc00001u;
@@ -116,6 +123,7 @@ void deactivate(LV2_Handle h) { static_cast<Lv2Synth*>(h)->effect.suspend(); }
 void run(LV2_Handle h, uint32_t frames) {
   Lv2Synth* self = static_cast<Lv2Synth*>(h);
   StringSynth& fx = self->effect;
+  self->editCount.fetch_add(1, std::memory_order_acq_rel);
   for (int index : kApplyOrder) {
     const float* port = self->controls[index];
     if (!port) continue;
@@ -143,23 +151,37 @@ void run(LV2_Handle h, uint32_t frames) {
       fx.processEvents(&list);
     }
   }
+  self->editCount.fetch_add(1, std::memory_order_release);
   if (!self->outputs[0] || !self->outputs[1]) return;
   fx.processReplacing(nullptr, self->outputs, int32_t(frames));
 }
 
+// Instantiation thread.
 void cleanup(LV2_Handle h) { delete static_cast<Lv2Synth*>(h); }
 
-// Host's non-audio thread: the bank as the VST 2.x bank chunk holds it, and
-// the current program.
+// Host's non-audio thread, possibly beside run(): the bank as the VST 2.x
+// bank chunk holds it, and the current program.
 LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store,
                            LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
   Lv2Synth* self = static_cast<Lv2Synth*>(h);
   void* bank = nullptr;
   const int32_t size = self->effect.getChunk(&bank, false);
   if (size != kBankChunkSize || !bank) return LV2_STATE_ERR_UNKNOWN;
+  bool consistent = false;
+  for (int attempt = 0; attempt < 100000 && !consistent; ++attempt) {
+    const uint32_t before = self->editCount.load(std::memory_order_acquire);
+    if (before & 1u) {
+      std::this_thread::yield();
+      continue;
+    }
+    std::memcpy(self->saveBuffer, bank, size_t(size));
+    std::atomic_thread_fence(std::memory_order_acquire);
+    consistent = self->editCount.load(std::memory_order_relaxed) == before;
+  }
+  if (!consistent) return LV2_STATE_ERR_UNKNOWN;
   const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
   LV2_State_Status status =
-      store(handle, self->urid.bank, bank, size_t(size), self->urid.chunk, flags);
+      store(handle, self->urid.bank, self->saveBuffer, size_t(size), self->urid.chunk, flags);
   if (status != LV2_STATE_SUCCESS) return status;
   const int32_t program = self->effect.getProgram();
   return store(handle, self->urid.program, &program, sizeof program, self->urid.intType, flags);
@@ -191,6 +213,7 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
   return LV2_STATE_SUCCESS;
 }
 
+// Any thread.
 const void* extensionData(const char* uri) {
   static const LV2_State_Interface state = {saveState, restoreState};
   if (std::strcmp(uri, LV2_STATE__interface) == 0) return &state;

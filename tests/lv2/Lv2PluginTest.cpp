@@ -7,6 +7,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../hosts/ToolRunner.h"
@@ -101,7 +103,7 @@ class Lv2Plugin : public ::testing::Test {
     return c;
   }
   // One cycle, so the plug-in takes the control ports.
-  void runCycle() {
+  void runCycle(uint32_t frames = 64) {
     static float out[2][64];
     static uint64_t midi[4] = {};
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(midi);
@@ -110,7 +112,7 @@ class Lv2Plugin : public ::testing::Test {
     lilv_instance_connect_port(host.instance(), 38, seq);
     lilv_instance_connect_port(host.instance(), 39, out[0]);
     lilv_instance_connect_port(host.instance(), 40, out[1]);
-    lilv_instance_run(host.instance(), 64);
+    lilv_instance_run(host.instance(), frames);
   }
   Stored save() {
     Stored s;
@@ -234,6 +236,34 @@ TEST_F(Lv2Plugin, RestoreSelectsTheStoredCurrentProgram) {
   std::memcpy(&current, back.values[host.map(kProgramKey)].first.data(), 4);
   EXPECT_EQ(current, 3);
   EXPECT_EQ(recordName(back, 3), "edited");
+}
+
+// A save beside the audio thread sees the current program of one instant:
+// each cycle sets every port to one value, so every saved record must hold
+// one value throughout (body types aside: they are stored on their grid).
+TEST_F(Lv2Plugin, SaveBesideRunSeesOneInstant) {
+  for (size_t i = 0; i < host.controls().size(); ++i) host.setControl(int(i), 0.5f);
+  runCycle();
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    for (int k = 0; k < 20000; ++k) {
+      for (size_t i = 0; i < host.controls().size(); ++i)
+        host.setControl(int(i), float(k % 97) / 97.0f);
+      runCycle(k % 16 == 0 ? 16 : 0);  // mostly edits, so a save often meets one
+    }
+    done = true;
+  });
+  int saves = 0, mixed = 0;
+  while (!done) {
+    Stored s = save();
+    ++saves;
+    const float first = recordValue(s, 0, 0);
+    for (int i = 1; i < 38; ++i)
+      if (i != 25 && i != 26 && recordValue(s, 0, i) != first) ++mixed;
+  }
+  audio.join();
+  EXPECT_GT(saves, 0);
+  EXPECT_EQ(mixed, 0);
 }
 
 TEST_F(Lv2Plugin, BadStateIsRefusedAndChangesNothing) {
