@@ -255,11 +255,10 @@ bool Lv2Host::applyState(LilvState* state, std::string& error) {
       return false;
     }
     if (!(pv.value >= c->minimum && pv.value <= c->maximum)) {
-      char v[64];
-      std::snprintf(v, sizeof v, "%g", double(pv.value));
-      error = "its value " + std::string(v) + " of \"" + pv.symbol + "\" is outside " +
-              std::to_string(c->minimum).substr(0, 3) + " to " +
-              std::to_string(c->maximum).substr(0, 3);
+      char v[96];
+      std::snprintf(v, sizeof v, "its value %g of \"%s\" is outside %g to %g", double(pv.value),
+                    pv.symbol.c_str(), double(c->minimum), double(c->maximum));
+      error = v;
       return false;
     }
     settings.emplace_back(uint32_t(c - controls_.begin()), pv.value);
@@ -298,7 +297,9 @@ bool Lv2Host::applyPresetFile(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    if (in.good() || in.eof()) state = lilv_state_new_from_string(world_, &mapFeature_, text.str().c_str());
+    const std::string turtle = text.str();
+    if (!turtle.empty() && turtle.find('\0') == std::string::npos)
+      state = lilv_state_new_from_string(world_, &mapFeature_, turtle.c_str());
   }
   if (!state) {
     error = path + ": not a preset (no state in the file)";

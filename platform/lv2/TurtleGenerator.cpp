@@ -185,7 +185,7 @@ std::string pluginTurtle(const std::vector<std::string>& symbols, const char* ui
        "    a ui:X11UI ;\n"
        "    ui:binary <" + std::string(uiBinary) + "> ;\n"
        "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
-       "    lv2:optionalFeature ui:resize ;\n"
+       "    lv2:optionalFeature ui:resize , ui:touch ;\n"
        "    lv2:extensionData ui:idleInterface .\n";
   return t;
 }
