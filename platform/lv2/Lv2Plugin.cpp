@@ -15,8 +15,8 @@
 #include <new>
 #include <thread>
 
-#include "Lv2Ids.h"
 #include "ApplyOrder.h"
+#include "Lv2Ids.h"
 #include "StringSynth.h"
 
 namespace {
