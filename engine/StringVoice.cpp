@@ -79,8 +79,10 @@ void StringVoice::startNote(int n, float velocity01, float brightness) {
   lfoB.setRate(lfoRate(e.fCurrentParams[kLFO2Freq]));
   lfoWarp.setRate(lfoRate(e.fCurrentParams[kLFOWarpFreq]));
 
-  lineA.setDelay(baseDelayA);
-  lineB.setDelay(baseDelayB);
+  // Held at the shortest delay a line reads soundly: a key, detune or
+  // string B ratio that asks for less plays at that delay.
+  lineA.setDelay(StringLine::held(baseDelayA));
+  lineB.setDelay(StringLine::held(baseDelayB));
 
   float b = velocity01 * e.fCurrentParams[kVelocity2Brightness] + brightness;
   if (b > 1.0f) b = 1.0f;
@@ -332,10 +334,12 @@ float StringVoice::renderTail(double y) {
   if (highQualityNow || (sampleCount % 8) == 0) {
     const float bend = e.bendFactor;
     if (baseDelayA > 0.0f) {
-      lineA.setDelay((1.0f + lfoA.tick() * e.fCurrentParams[kLFO1Amp]) * (baseDelayA * bend));
+      lineA.setDelay(
+          StringLine::held((1.0f + lfoA.tick() * e.fCurrentParams[kLFO1Amp]) * (baseDelayA * bend)));
     }
     if (baseDelayB > 0.0f) {
-      lineB.setDelay((1.0f + lfoB.tick() * e.fCurrentParams[kLFO2Amp]) * (baseDelayB * bend));
+      lineB.setDelay(
+          StringLine::held((1.0f + lfoB.tick() * e.fCurrentParams[kLFO2Amp]) * (baseDelayB * bend)));
     }
   } else {
     lfoA.tick();
@@ -347,5 +351,22 @@ float StringVoice::renderTail(double y) {
     state = VoiceFree;
   }
   if (releaseAfterStart) releaseNote();
-  return out * g;
+  return guarded(t, u, out * g);
+}
+
+// Audio thread: the guard found a runaway. Like stop(true), but a note
+// waiting in the queue still starts at its frame, and the held leakage value
+// is forgotten too; the engine counts the trip.
+void StringVoice::guardTrip() {
+  state = VoiceFree;
+  lineA.clear();
+  lineB.clear();
+  body.reset();
+  followerA.reset();
+  followerB.reset();
+  leakFollowerAB.reset();
+  leakFollowerBA.reset();
+  loopStateA = loopStateB = dcStateBA = dcStateAB = 0.0f;
+  leakState = noiseState = heldLeak = mixLevel = levelA = levelB = 0.0f;
+  engine->voiceGuardTrips = engine->voiceGuardTrips + 1u;
 }
