@@ -33,9 +33,15 @@ class StringLine final {
   // which a small fraction still weights in. So the shortest sound delay is
   // the smallest float above 1.
   static constexpr float kMinDelay = 1.00000012f;  // 1 + 2^-23
-  // d, or kMinDelay for anything shorter (NaN included). Every delay above
-  // kMinDelay passes unchanged, so it keeps its bits.
-  static float held(float d) { return d > kMinDelay ? d : kMinDelay; }
+  // From 2^24 on every float is whole, so any longer delay reads the same
+  // cells with the same weights as 2^24; only infinity would not (its
+  // fraction inf - inf is NaN).
+  static constexpr float kMaxDelay = 16777216.0f;
+  // d, or kMinDelay for anything shorter (NaN included), or kMaxDelay for
+  // anything longer. Every finite delay above kMinDelay plays unchanged.
+  static float held(float d) {
+    return d > kMinDelay ? (d < kMaxDelay ? d : kMaxDelay) : kMinDelay;
+  }
   void excite(int seed, float brightness);
   void clear();
 
