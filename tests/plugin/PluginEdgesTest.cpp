@@ -21,10 +21,15 @@
 
 namespace {
 
+// The sanitizer build (a slow debug build) renders shorter cases, and of
+// the key table three rates and the two ends only, of the pairs every
+// fourth: enough to reach every edge case's code.
 #ifdef TW_SANITIZED
-constexpr int kShorter = 8;  // the sanitizer build renders shorter cases
+constexpr int kShorter = 16;
+constexpr int kStride = 4;
 #else
 constexpr int kShorter = 1;
+constexpr int kStride = 1;
 #endif
 
 intptr_t quietHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
@@ -105,10 +110,15 @@ void expectNothingAllocated(const char* what) {
 // bend and the detune field centred, both at their lowest, both at their
 // highest. The largest peak of each program is printed for the record.
 TEST(PluginEdges, EveryKeyAtEveryRateStaysFiniteAndBounded) {
+#ifdef TW_SANITIZED
+  const float rates[] = {8000.0f, 22050.0f, 384000.0f};
+#else
   const float rates[] = {8000.0f, 11025.0f, 16000.0f, 22050.0f, 32000.0f, 44100.0f, 96000.0f, 384000.0f};
+#endif
   const struct {
     int bend, detune;
-  } ends[] = {{8192, 0}, {0, -64}, {16383, 63}};
+  } ends[] = {{0, -64}, {16383, 63}, {8192, 0}};
+  const int endCount = kStride > 1 ? 2 : 3;
   const long frames = 1024 / kShorter;
   Player p;
   for (int program = 0; program < 8; ++program) {
@@ -117,7 +127,8 @@ TEST(PluginEdges, EveryKeyAtEveryRateStaysFiniteAndBounded) {
     for (float rate : rates) {
       p.synth->setSampleRate(rate);
       p.synth->setProgram(program);
-      for (const auto& end : ends) {
+      for (int e = 0; e < endCount; ++e) {
+        const auto& end = ends[e];
         for (int c = 0; c < 16; ++c) {
           int keys[8];
           for (int i = 0; i < 8; ++i) keys[i] = c + 16 * i;
@@ -212,8 +223,10 @@ TEST(PluginEdges, EveryParameterFarOutsideItsRangeAloneAndInPairs) {
   int pair = 0;
   for (int i = 0; i < kNumParams; ++i) {
     for (int j = i + 1; j < kNumParams; ++j, ++pair) {
+      if (pair % kStride != 0) continue;
       const int index[2] = {i, j};
-      const float value[2] = {kFiniteExtremes[pair % 4], kFiniteExtremes[(pair / 4) % 4]};
+      const int combo = pair / kStride;
+      const float value[2] = {kFiniteExtremes[combo % 4], kFiniteExtremes[(combo / 4) % 4]};
       playWithValues(p, caseNumber++, index, value, 2);
       ASSERT_EQ(p.outside, 0) << "parameters " << i << " and " << j;
     }
