@@ -29,9 +29,10 @@ inline constexpr ParamHold kParamHold[kNumParams] = {
   // kBrightness: the pluck low-pass coefficient b^2 + 0.001 exceeds 1 below
   // 0 (the burst grows and overflows); above 1 the note start clips it.
   held_detail::kKnob,
-  // kAttack, kRelease: (4 v^2)^2 seconds is never negative; a long time is
-  // slow, never loud.
-  held_detail::kFree, held_detail::kFree,
+  // kAttack, kRelease: (4 v^2)^2 seconds, at most 16 s; far beyond it the
+  // envelope's steps become subnormal numbers (or 0, a stage that never
+  // ends), and so do the levels they step through.
+  held_detail::kKnob, held_detail::kKnob,
   // kCutoff1: the loop pole (1 - v) 0.95 leaves 0..0.95; a negative pole
   // boosts the highest frequencies, one beyond 1 is unstable.
   held_detail::kKnob,
@@ -79,12 +80,12 @@ inline constexpr ParamHold kParamHold[kNumParams] = {
   // kBodyType1, kBodyType2: the type index is held to the table.
   held_detail::kFree, held_detail::kFree,
   // kFilterAttack, kFilterDecay: times, as kAttack.
-  held_detail::kFree, held_detail::kFree,
+  held_detail::kKnob, held_detail::kKnob,
   // kFilterSustain: the body blend outside 0..1 extrapolates the two
   // coefficient sets into an unstable filter.
   held_detail::kKnob,
   // kFilterRelease: a time, as kAttack.
-  held_detail::kFree,
+  held_detail::kKnob,
   // kRandomPan: the pan leaves 0..1 and scales the voice up.
   held_detail::kKnob,
   // kVelocity2Volume: the velocity gain 1 - v + velocity grows without end.

@@ -58,8 +58,9 @@ constexpr int kLineCapacity = 8192;  // cells of each string line
 constexpr int kBodyCapacity = 30;    // coefficients of each body filter
 // The largest magnitude a voice's strings or output, or the plug-in's output,
 // may reach. Every factory program, every key at every rate from 8 kHz to
-// 384 kHz with bends and detune at both ends, peaks below 40; a voice beyond
-// this has run away and is stopped and cleared, an output sample beyond it
+// 384 kHz with bends and detune at both ends, peaks below 40 unless it runs
+// away (programs 6 and 7 do on their lowest keys bent down at high rates); a
+// voice beyond the bound is stopped and cleared, an output sample beyond it
 // is replaced by silence.
 constexpr float kOutputBound = 1000.0f;
 

@@ -302,7 +302,7 @@ void playProgram(AEffect* fx, int program, float rate, uint32_t seed, bool wild 
     } else {
       fx->processReplacing(fx, ins, outs, n);
     }
-    checkBlock(outL, outR, n, clock, peak, !wild);
+    checkBlock(outL, outR, n, clock, peak);
     if (::testing::Test::HasFatalFailure()) return;
     if (wild) {
       ASSERT_LE(peak, kOutputBound) << "frame " << clock;
@@ -338,7 +338,7 @@ TEST(EngineVoiceFuzz, FactoryProgramsThroughThePluginStayFiniteAndNormal) {
 
 // As above, with a hostile host that sets random parameters to values far
 // outside 0..1 between blocks (a value that is not finite is refused and
-// never reaches the sound): finite and within the bound throughout.
+// never reaches the sound): finite, normal and within the bound throughout.
 TEST(EngineVoiceFuzz, WildParameterValuesBetweenBlocksStayFiniteAndBounded) {
   void* lib = dlopen(TW_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
