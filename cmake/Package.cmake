@@ -1,0 +1,1 @@
+# CPack settings (see tools/commands/package.sh)
