@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Lookup.h"
 #include "MidiFile.h"
 #include "Options.h"
+#include "Plot.h"
 #include "PluginHost.h"
 #include "PresetIo.h"
 #include "Progress.h"
@@ -58,7 +60,9 @@ class OutputSink : public BlockSink {
  public:
   WavWriter wav;
   Sha256 sha;
+  std::unique_ptr<RenderPlot> plot;  // with --plot
   bool write(const float* interleaved, int frames, int channels, std::string& error) override {
+    if (plot) plot->add(interleaved, frames);
     const size_t count = size_t(frames) * size_t(channels);
     for (size_t i = 0; i < count; ++i) {
       uint32_t bits;
@@ -130,6 +134,8 @@ int run(const Options& o) {
   OutputSink sink;
   if (!sink.wav.open(o.outPath, o.sampleRate, host.numOutputs(), o.format, error))
     return fail(kExitBadOutput, error);
+  if (!o.plotPath.empty())
+    sink.plot = std::make_unique<RenderPlot>(plan.totalFrames, o.sampleRate, host.numOutputs());
   ProgressBar bar(stderr, !o.quiet);
   RenderStats stats;
   const bool rendered = renderSong(
@@ -146,6 +152,10 @@ int run(const Options& o) {
                 dbfs(stats.peak).c_str(), stats.nonFinite ? ", NOT FINITE samples" : "");
   }
   if (o.printSha256) std::printf("sha256 %s\n", digest.c_str());
+  if (sink.plot) {  // after the WAV, which stays written when the picture fails
+    const std::string title = o.outPath.substr(o.outPath.rfind('/') + 1);
+    if (!sink.plot->writePng(o.plotPath, title, error)) return fail(kExitBadOutput, error);
+  }
   if (stats.nonFinite) return fail(kExitFailure, "the plug-in produced samples that are not finite");
   return kExitOk;
 }
