@@ -32,7 +32,7 @@ bool toDouble(const std::string& text, double low, double high, double& out) {
 const char* usageText() {
   return "usage: tanglewire-render [SONG.mid -o OUT.wav] [options]\n"
          "  -o, --output FILE        WAV file to write (needs a song)\n"
-         "  --plugin PATH            plug-in library (default: the build's tanglewire-vs.so)\n"
+         "  --plugin PATH            plug-in library (default: the build's or the installed tanglewire-vs.so)\n"
          "  --info                   print identity, pins, parameters and programs\n"
          "  --program N|NAME         select a program by index or by name\n"
          "  --param NAME|INDEX=V     set a parameter to V (0 to 1); may repeat\n"

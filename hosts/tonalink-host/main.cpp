@@ -65,12 +65,12 @@ void printDebug(void* context, const char* text) {
   *static_cast<std::ostream*>(context) << "  debug: " << text << "\n";
 }
 
-int usage() {
-  std::cerr << "usage: tonalink-host [--module PATH] [--program-dir DIR] [--debug-output]\n"
+int usage(std::ostream& out = std::cerr, int code = 2) {
+  out << "usage: tonalink-host [--module PATH] [--program-dir DIR] [--debug-output]\n"
                "                     [--no-interface-callback] [--no-record-size] SCRIPT|-\n";
   for (const HostMode* m : allHostModes())
-    std::cerr << "       tonalink-host [options] " << m->option << " " << m->usage << "\n";
-  return 2;
+    out << "       tonalink-host [options] " << m->option << " " << m->usage << "\n";
+  return code;
 }
 
 }  // namespace
@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--module" && i + 1 < args.size()) {
+    if (a == "--help") {
+      return usage(std::cout, 0);
+    } else if (a == "--module" && i + 1 < args.size()) {
       options.modulePath = args[++i];
     } else if (a == "--program-dir" && i + 1 < args.size()) {
       twSetHostProgramDir(args[++i]);
