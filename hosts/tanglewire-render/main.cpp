@@ -167,13 +167,16 @@ int run(const Options& o) {
 // The leak checker of this toolchain faults while it walks the plug-in's
 // dynamic thread-local block, so thread-local roots are not walked. The
 // loader's own records, which only thread-local storage points at, are then
-// named here so they do not read as leaks; every other heap leak is reported.
+// named here so they do not read as leaks, as is the font cache fontconfig
+// keeps for the process once --plot has drawn text; every other heap leak is
+// reported.
 extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:_dlerror_run\n"
          "leak:_dl_map_object_deps\n"
          "leak:add_name_to_object\n"
-         "leak:_dl_exception_create_format\n";
+         "leak:_dl_exception_create_format\n"
+         "leak:libfontconfig.so\n";
 }
 #endif
 #endif

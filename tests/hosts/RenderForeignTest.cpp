@@ -23,11 +23,13 @@ TEST(ForeignInstrument, AmsynthRendersTheDemoPhraseAudibly) {
   if (!std::filesystem::exists(kAmsynth))
     GTEST_SKIP() << kAmsynth << " is missing: install the Debian package amsynth (./run setup)";
   const std::string dir = scratchDir(), wav = dir + "/amsynth.wav";
-  const ToolResult info = runTool(TW_RENDER_TOOL, {"--plugin", kAmsynth, "--info"});
+  // Its leaks at unload are its own business, not the host's.
+  const std::vector<std::pair<std::string, std::string>> env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  const ToolResult info = runTool(TW_RENDER_TOOL, {"--plugin", kAmsynth, "--info"}, env);
   EXPECT_EQ(info.exitCode, 0) << info.err;
   EXPECT_NE(info.out.find("amsynth"), std::string::npos);
   const ToolResult r = runTool(TW_RENDER_TOOL, {"--plugin", kAmsynth, "--quiet", TW_DEMO_PHRASE,
-                                                "-o", wav, "--tail", "1"});
+                                                "-o", wav, "--tail", "1"}, env);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   SF_INFO sf{};
   SNDFILE* f = sf_open(wav.c_str(), SFM_READ, &sf);
