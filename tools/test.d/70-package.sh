@@ -10,9 +10,11 @@ deb=$(bash "$TW_ROOT/tools/commands/package.sh" --no-build)
 name=$(basename "$deb")
 [[ $name =~ ^tanglewire_[0-9.]+_amd64\.deb$ ]] || fail "package file name $name"
 
-errors=$(lintian "$deb" 2>/dev/null | grep '^E:' || true)
+command -v lintian >/dev/null || fail "lintian is not installed (./run setup)"
+report=$(lintian "$deb" 2>/dev/null || true)
+errors=$(grep '^E:' <<<"$report" || true)
 [ -z "$errors" ] || fail "lintian errors: $errors"
-echo "PASS: $name: lintian reports no error ($(lintian "$deb" 2>/dev/null | grep -c '^W:' || true) warnings)"
+echo "PASS: $name: lintian reports no error ($(grep -c '^W:' <<<"$report" || true) warnings)"
 
 root=$(mktemp -d)
 installed=0
