@@ -2,8 +2,9 @@
 # ./run install and ./run uninstall into a scratch home folder: the installed
 # tools run and find the installed plug-in and Tonalink with its scales; the
 # home folder is as it was afterwards; a second install replaces the first;
-# bad input (a file of someone else's in the way, a prefix below a file, an
-# uninstall without a manifest) is refused in one line with nothing changed.
+# bad input (a file of someone else's in the way, a prefix below a file or in
+# a folder that cannot be written, an uninstall without a manifest) is
+# refused in one line with nothing changed.
 set -euo pipefail
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -46,6 +47,7 @@ rm -r "$h/.local"
 echo "just a file" >"$h/plain"
 expect_refusal "install below a file" run install --no-build --prefix "$h/plain/usr"
 expect_refusal "uninstall without a manifest" run uninstall
+expect_refusal "install into a folder no one can write in" run install --no-build --prefix /proc/tanglewire-test
 if [ "$(id -u)" -ne 0 ]; then
   mkdir "$h/locked" && chmod 555 "$h/locked"
   expect_refusal "install into a folder that cannot be written" run install --no-build --prefix "$h/locked/usr"
