@@ -213,7 +213,7 @@ said_all_are() { # process key value: every report of key is value (and there is
 why_stopped() { # process
   local rc; rc=$(cat "$W/logs/$1.rc" 2>/dev/null || echo "?")
   local err; err=$(said_last "$1" error)
-  [ -n "$err" ] || err=$(grep -a -m1 -E '^Error|^\[ERROR\]' "$W/logs/$1.log" | cut -c1-160)
+  [ -n "$err" ] || [ "$rc" = 0 ] || err=$(grep -a -m1 -E '^Error|^\[ERROR\]' "$W/logs/$1.log" | cut -c1-160)
   echo "$1 process exit $rc${err:+: $err}"
 }
 
@@ -284,7 +284,7 @@ said_all_are play wired 1 || why="$why, a track is not wired to the master bus"
 if [ -z "$why" ]; then
   analysis=$(python3 "$HERE/wav_check.py" "$W/export/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT")
   if [ $? -eq 0 ]; then
-    pass play "program $PROGRAM, notes $NOTES after ${LEAD}s of silence, exported at $RATE Hz: ${analysis#ok }"
+    pass play "$([ "${programs:-0}" = 0 ] && echo "no programs" || echo "program $PROGRAM"), notes $NOTES after ${LEAD}s of silence, exported at $RATE Hz: ${analysis#ok }"
   else
     fail play "${analysis#bad }"
   fi
@@ -295,16 +295,19 @@ fi
 # ---- save: another program and a changed parameter, saved
 if [ "$(said_last play saved)" = 1 ] && said play changed_param | grep -qv -- '-1' &&
    { [ "${programs:-0}" = 0 ] || said_all_are play program_after ok; }; then
-  pass save "program $PROGRAM_AFTER and parameter $(said_last play changed_param) ('$(said_last play changed_param_name)') = $PARAM_VALUE saved"
+  pass save "$([ "${programs:-0}" = 0 ] && echo "no program" || echo "program $PROGRAM_AFTER") and parameter $(said_last play changed_param) ('$(said_last play changed_param_name)') = $PARAM_VALUE saved"
 else
-  fail save "program $PROGRAM_AFTER: $(said_last play program_after), parameter: $(said_last play changed_param), saved: $(said_last play saved) ($(why_stopped play))"
+  if [ "$(said_last play saved)" != 1 ]; then why="not saved ($(why_stopped play))"
+  elif said play changed_param | grep -q -- '-1'; then why="no parameter keeps a value of $PARAM_VALUE set through Ardour"
+  else why="program $PROGRAM_AFTER: $(said_last play program_after)"; fi
+  fail save "$why"
   skip_rest "nothing saved" $(after save)
 fi
 
 # ---- restore: a new process finds the program and every parameter again
 lua_session reopen 90
 if said_all_are reopen restored ok && said_all_are reopen restored_after_off_on ok; then
-  pass restore "a new Ardour process found program $PROGRAM_AFTER and all $params parameters again, also after switching it off and on"
+  pass restore "a new Ardour process found $([ "${programs:-0}" = 0 ] && echo "the state" || echo "program $PROGRAM_AFTER") and all $params parameters again, also after switching it off and on"
 else
   got=$( (said reopen restored; said reopen restored_after_off_on) | grep -v '^ok$' | head -n 1)
   fail restore "${got:-$(why_stopped reopen)}"

@@ -25,7 +25,7 @@ for n = 1, R.instances do
   end
   report("notes", notes)
   report("wired", is_wired_to_master(t) and 1 or 0)
-  report("program", select_program(plug, programs, R.program))
+  report("program", #programs > 0 and select_program(plug, programs, R.program) or "none")
   instances[n] = { proc = proc, plug = plug }
 end
 
@@ -50,7 +50,7 @@ end
 local out = io.open(R.expected_file, "w")
 out:write("return {\n")
 for n, inst in ipairs(instances) do
-  report("program_after", select_program(inst.plug, programs, R.program_after))
+  report("program_after", #programs > 0 and select_program(inst.plug, programs, R.program_after) or "none")
   local chosen = -1
   for i = 0, inst.plug:parameter_count() - 1 do
     local before = get_param(inst.proc, i)
@@ -64,7 +64,8 @@ for n, inst in ipairs(instances) do
   end
   report("changed_param", chosen)
   if chosen >= 0 then report("changed_param_name", inst.plug:parameter_label(chosen)) end
-  out:write(string.format("  { program = %q, values = {", programs[R.program_after + 1] and programs[R.program_after + 1].uri or ""))
+  local after = programs[R.program_after + 1]
+  out:write(string.format("  { program = %q, values = {", after and after.uri or "none"))
   for i = 0, inst.plug:parameter_count() - 1 do
     out:write(string.format("%.9g,", get_param(inst.proc, i)))
   end
