@@ -37,6 +37,10 @@ if [ $build_first = 1 ]; then
 fi
 # The plug-in's folder is part of the build's install rules.
 cmake -S "$ROOT" -B "$BUILD" -DTW_INSTALL_VSTDIR="$vstdir" >/dev/null
+# The man pages, where help2man is there to make them.
+if grep -q '^TW_HELP2MAN:FILEPATH=/' "$BUILD/CMakeCache.txt"; then
+  cmake --build "$BUILD" --target tw_man_pages >/dev/null || { say "could not make the man pages"; exit 1; }
+fi
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -45,6 +49,7 @@ if ! DESTDIR=$stage cmake --install "$BUILD" --prefix "$prefix" >"$stage.log" 2>
 fi
 rm -f "$stage.log"
 mapfile -t files < <(cd "$stage" && find . -type f -o -type l | sed 's|^\.||' | sort)
+mapfile -t folders < <(cd "$stage" && find . -mindepth 1 -type d | sed 's|^\.||' | sort)
 [ ${#files[@]} -gt 0 ] || { say "nothing to install"; exit 1; }
 
 # Files of an earlier install may be replaced; anything else in the way is not ours.
@@ -57,9 +62,12 @@ for f in "${files[@]}" "$manifest"; do
     say "$f exists and was not installed by us; not installing anything"; exit 1
   fi
 done
-# Every folder to write in: its nearest existing folder must be writable.
+# Every folder the install writes in or makes (even an empty one): its
+# nearest existing folder must be writable.
 declare -A made=()
-for f in "${files[@]}" "$manifest"; do
+missing=()
+for d in "${folders[@]}"; do [ -d "$d" ] || missing+=("$d/."); done
+for f in "${files[@]}" "$manifest" "${missing[@]}"; do
   d=$(dirname "$f")
   while [ ! -d "$d" ]; do
     [ -e "$d" ] && { say "$d is in the way and is not a folder; not installing anything"; exit 1; }
