@@ -7,7 +7,7 @@ set(TW_VERSION "1.0.0")
 
 find_program(TW_HELP2MAN help2man)
 set(TW_MAN_PAGES "")
-if(TW_HELP2MAN)
+if(TW_HELP2MAN AND TARGET tanglewire-render AND TARGET tonalink-host)
   set(summary_tanglewire-render "render MIDI songs through a VST 2.x instrument")
   set(summary_tonalink-host "run song scripts with the Tonalink machine")
   foreach(tool tanglewire-render tonalink-host)
