@@ -111,6 +111,8 @@ int runLv2(const Options& o, const MidiSong& song, const RenderPlan& plan) {
   OutputSink sink;
   if (!sink.wav.open(o.outPath, o.sampleRate, host.numOutputs(), o.format, error))
     return fail(kExitBadOutput, error);
+  if (!o.plotPath.empty())
+    sink.plot = std::make_unique<RenderPlot>(plan.totalFrames, o.sampleRate, host.numOutputs());
   ProgressBar bar(stderr, !o.quiet);
   RenderStats stats;
   const bool rendered = host.render(
@@ -121,6 +123,10 @@ int runLv2(const Options& o, const MidiSong& song, const RenderPlan& plan) {
   if (!sink.wav.close(error)) return fail(kExitBadOutput, error);
   if (!o.quiet) printSummary(o.outPath, stats, o.sampleRate, host.numOutputs(), o.format);
   if (o.printSha256) std::printf("sha256 %s\n", sink.sha.hexDigest().c_str());
+  if (sink.plot) {  // after the WAV, which stays written when the picture fails
+    const std::string title = o.outPath.substr(o.outPath.rfind('/') + 1);
+    if (!sink.plot->writePng(o.plotPath, title, error)) return fail(kExitBadOutput, error);
+  }
   if (stats.nonFinite) return fail(kExitFailure, "the plug-in produced samples that are not finite");
   return kExitOk;
 }

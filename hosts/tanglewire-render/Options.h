@@ -21,6 +21,7 @@ struct Options {
   std::string fxpPath, fxbPath, saveFxpPath, saveFxbPath, editorPngPath;
   std::string lv2Uri;      // non-empty: render an LV2 plug-in through lilv instead
   std::string presetPath;  // an LV2 preset file to apply (with lv2Uri)
+  std::string plotPath;    // picture of the render (needs a song)
   std::vector<ParamSetting> params;
   int sampleRate = 44100;
   int blockSize = 512;

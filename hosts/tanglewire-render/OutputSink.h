@@ -1,13 +1,16 @@
-// The render's output: the WAV file and the fingerprint of the float
-// samples (little-endian, interleaved), and the summary line after a render.
+// The render's output: the WAV file, the fingerprint of the float samples
+// (little-endian, interleaved) and the picture (--plot), and the summary
+// line after a render.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "Plot.h"
 #include "Renderer.h"
 #include "Sha256.h"
 #include "WavWriter.h"
@@ -18,7 +21,9 @@ class OutputSink : public BlockSink {
  public:
   WavWriter wav;
   Sha256 sha;
+  std::unique_ptr<RenderPlot> plot;  // with --plot
   bool write(const float* interleaved, int frames, int channels, std::string& error) override {
+    if (plot) plot->add(interleaved, frames);
     const size_t count = size_t(frames) * size_t(channels);
     for (size_t i = 0; i < count; ++i) {
       uint32_t bits;
