@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Real host, LV2: the project's Ardour check (tools/hostcheck/ardour/) loads
-# the LV2 build from its bundle in $TW_BUILD/lv2, plays a preset that sounds
-# quite different from the default and must hear the notes, saves, restores
-# and unloads it; the saved session must hold the plug-in's own state (the
-# bank and the current program).
+# the LV2 build from its bundle in $TW_BUILD/lv2, plays the fifth preset of
+# Ardour's list (Ardour orders LV2 presets its own way) and must hear the
+# notes, saves, restores and unloads it; the saved session must hold the
+# plug-in's own state (the bank and the current program).
 set -euo pipefail
 keep=$(mktemp -d)
 trap 'rm -rf "$keep"' EXIT
