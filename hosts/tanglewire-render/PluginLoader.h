@@ -15,7 +15,7 @@ void* findPluginEntry(void* library, const char* name);
 void closePluginLibrary(void* library);
 
 // The build's plug-in next to the tool's build folder, else a library beside
-// the tool (an installed copy).
+// the tool, else (POSIX) an installed one.
 std::string defaultPluginPath();
 
 }  // namespace twr
