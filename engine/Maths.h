@@ -199,7 +199,10 @@ inline float expf(float x) {
   if (x < -104.0f) return 0.0f;  // e^x < 2^-150: rounds to 0
   if (x == 0.0f) return 1.0f;
   const double xd = x;
-  const double kd = std::floor(xd * detail::kInvLn2 + 0.5);
+  // k = x / ln2 rounded to the nearest integer: adding and taking away
+  // 1.5 * 2^52 leaves no fraction bits (|x / ln2| < 2^51), without a call.
+  constexpr double kRound = 0x1.8p52;
+  const double kd = (xd * detail::kInvLn2 + kRound) - kRound;
   // ln2 with its low 21 bits cleared, so kd * ln2Hi is exact for |k| < 2^21.
   constexpr double kLn2Hi = 0x1.62e42fee00000p-1;
   constexpr double kLn2Lo = 0x1.a39ef35793c76p-33;
