@@ -26,4 +26,14 @@ set(TW_WINDOWS_AREAS
   tests
   tests/support
   tests/engine-blocks
+  platform
+  platform/buzz
+  platform/win
+  platform/mfc
+  scalepeer
+  scalepeer/dialogs
+  hosts
+  hosts/tonalink-host
+  tests/scalepeer
+  tests/buzz-abi
 )

@@ -4,12 +4,23 @@
 // Options:
 //   --module PATH        the machine library (default: the one built with the host)
 //   --program-dir DIR    folder that stands for the host program's folder; the
-//                        scale file is DIR/gear/generators/scales.txt
+//                        scale file is DIR/gear/generators/scales.txt (Linux;
+//                        on Windows the program's folder is the executable's)
 //   --debug-output       print the machines' debugger output
 //   --no-interface-callback, --no-record-size
 //                        do not answer those two host extensions
 #include <fstream>
 #include <iostream>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include "DialogDriverSlot.h"
+
+// The machine libraries' dialogs reach this program's dialog drivers.
+TW_MFC_DRIVER_SLOT_EXPORT
+#endif
 
 #include "Host.h"
 #include "ScriptCommands.h"
@@ -52,6 +63,11 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The same bytes as on Linux: no carriage returns added to line ends.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   HostOptions options;
   options.modulePath = TONALINK_DEFAULT_MODULE;
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -61,7 +77,11 @@ int main(int argc, char** argv) {
     if (a == "--module" && i + 1 < args.size()) {
       options.modulePath = args[++i];
     } else if (a == "--program-dir" && i + 1 < args.size()) {
-      twSetHostProgramDir(args[++i]);
+      if (!twSetHostProgramDir(args[++i])) {
+        std::cerr << "tonalink-host: --program-dir: on Windows the program's folder is the "
+                     "executable's own\n";
+        return 2;
+      }
     } else if (a == "--debug-output") {
       options.debugOutput = true;
     } else if (a == "--no-interface-callback") {
