@@ -14,10 +14,14 @@
 // target.
 #pragma once
 
+// (tests/buzz-abi also builds the plain declarations with mingw, setting
+// TW_MS_LAYOUT to 0, to show what they would get wrong.)
+#ifndef TW_MS_LAYOUT
 #if defined(__MINGW32__)
 #define TW_MS_LAYOUT 1
 #else
 #define TW_MS_LAYOUT 0
+#endif
 #endif
 
 // Member functions on 32-bit Windows use thiscall (this in ECX, the callee
@@ -201,15 +205,12 @@ enum BEventType {
 };
 
 #if TW_MS_LAYOUT
-// Microsoft's form of a pointer to a member function of a class still
-// incomplete where the pointer type is named (the general form: code, this
-// adjustment, virtual-base pointer offset, virtual-base table index). The
-// code is called like a member function of the machine object.
+// Microsoft's form of a pointer to a member function of a class of single
+// inheritance, which CMachineInterface is wherever such a pointer is made,
+// passed or called (the class is complete by then): the code address alone,
+// called like a member function of the machine object.
 struct EVENT_HANDLER_PTR {
   bool(TW_THISCALL* code)(CMachineInterface* self, void* param) = nullptr;
-  int thisAdjustment = 0;
-  int vbptrOffset = 0;
-  int vbtableIndex = 0;
 };
 #else
 typedef bool (CMachineInterface::*EVENT_HANDLER_PTR)(void*);
@@ -349,11 +350,7 @@ inline bool twHasEventHandler(EVENT_HANDLER_PTR const& h) {
 inline bool twCallEventHandler(CMachineInterface* mi, EVENT_HANDLER_PTR const& h,
                                void* param) {
 #if TW_MS_LAYOUT
-  // Only the plain form (no virtual base) reaches a machine object.
-  if (h.code == nullptr || h.vbptrOffset != 0 || h.vbtableIndex != 0) return false;
-  return h.code(reinterpret_cast<CMachineInterface*>(
-                    reinterpret_cast<char*>(mi) + h.thisAdjustment),
-                param);
+  return h.code != nullptr && h.code(mi, param);
 #else
   return (mi->*h)(param);
 #endif
