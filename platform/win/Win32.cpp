@@ -28,7 +28,13 @@ void takeDebugLine(const char* text) {
 }  // namespace
 
 DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize) {
-  return twwin::sys::moduleFileName(hModule, lpFilename, nSize);
+  DWORD n = twwin::sys::moduleFileName(hModule, lpFilename, nSize);
+  // Some systems leave a cut name unterminated; the caller gets a 0 always.
+  if (n >= nSize && nSize > 0) {
+    lpFilename[nSize - 1] = 0;
+    n = nSize;
+  }
+  return n;
 }
 
 DWORD GetFullPathNameA(const char* lpFileName, DWORD nBufferLength, char* lpBuffer,
