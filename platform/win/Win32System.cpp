@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 namespace twwin::sys {
 
 unsigned moduleFileName(const void* address, char* out, unsigned size) {
@@ -27,8 +29,9 @@ void outputDebugString(const char* text) { OutputDebugStringA(text); }
 
 namespace {
 
-BoxHandler boxHandler = nullptr;
-DebugHandler debugHandler = nullptr;
+// Set by the host's thread, read by the hooks of every watched thread.
+std::atomic<BoxHandler> boxHandler{nullptr};
+std::atomic<DebugHandler> debugHandler{nullptr};
 thread_local HHOOK threadHook = nullptr;
 
 std::string windowText(HWND w) {
@@ -88,9 +91,10 @@ BoxSeen readBox(HWND w) {
 // has initialised its controls, it is read and answered.
 LRESULT CALLBACK afterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
   auto* m = reinterpret_cast<CWPRETSTRUCT*>(lParam);
-  if (code == HC_ACTION && m->message == WM_INITDIALOG && boxHandler != nullptr &&
+  BoxHandler handler = boxHandler.load();
+  if (code == HC_ACTION && m->message == WM_INITDIALOG && handler != nullptr &&
       isMessageBox(m->hwnd)) {
-    int answer = boxHandler(readBox(m->hwnd));
+    int answer = handler(readBox(m->hwnd));
     PostMessageA(m->hwnd, WM_COMMAND, static_cast<WPARAM>(answer), 0);
   }
   return CallNextHookEx(threadHook, code, wParam, lParam);
@@ -98,9 +102,9 @@ LRESULT CALLBACK afterWindowProc(int code, WPARAM wParam, LPARAM lParam) {
 
 LONG CALLBACK onException(EXCEPTION_POINTERS* e) {
   EXCEPTION_RECORD* r = e->ExceptionRecord;
-  if (r->ExceptionCode == DBG_PRINTEXCEPTION_C && r->NumberParameters >= 2 &&
-      debugHandler != nullptr)
-    debugHandler(reinterpret_cast<const char*>(r->ExceptionInformation[1]));
+  DebugHandler handler = debugHandler.load();
+  if (r->ExceptionCode == DBG_PRINTEXCEPTION_C && r->NumberParameters >= 2 && handler != nullptr)
+    handler(reinterpret_cast<const char*>(r->ExceptionInformation[1]));
   // The system's own handling (a debugger, the debug buffer) goes on.
   return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -115,8 +119,7 @@ void watchBoxes(BoxHandler handler) {
 }
 
 void watchDebugOutput(DebugHandler handler) {
-  if (debugHandler == nullptr) AddVectoredExceptionHandler(1, onException);
-  debugHandler = handler;
+  if (debugHandler.exchange(handler) == nullptr) AddVectoredExceptionHandler(1, onException);
 }
 
 }  // namespace twwin::sys
