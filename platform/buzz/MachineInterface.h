@@ -41,14 +41,14 @@
 // a Microsoft-compiled peer reads; the entry destroys through it, so derived
 // classes need nothing of their own.
 #if TW_MS_LAYOUT
-#define TW_VIRTUAL_DESTRUCTOR(C)                           \
+#define TW_VIRTUAL_DESTRUCTOR(C)                                 \
   virtual void* twScalarDeletingDestructor(unsigned int flags) { \
-    if (flags & 1) {                                       \
-      delete this;                                         \
-    } else {                                               \
-      this->~C();                                          \
-    }                                                      \
-    return this;                                           \
+    if (flags & 1) {                                             \
+      delete this;                                               \
+    } else {                                                     \
+      this->~C();                                                \
+    }                                                            \
+    return this;                                                 \
   }
 #define TW_VIRTUAL_DESTRUCTOR_END(C) virtual ~C() = default;
 #else

@@ -29,6 +29,8 @@ long slotOf(M member) {
 template <class C>
 void record(const char* name) {
   std::printf("record %s size %zu align %zu\n", name, sizeof(C), alignof(C));
+  // g++ puts the table pointer of a polymorphic class without bases first;
+  // the first field's offset (compared too) shows the room it takes.
   if (std::is_polymorphic_v<C>) std::printf("field %s (vftable pointer) 0 %zu\n", name, sizeof(void*));
 }
 
