@@ -79,3 +79,15 @@ function(tw_add_present_subdirs)
     endif()
   endforeach()
 endfunction()
+
+# tw_mark_avx2_sources(file...)
+# Compiles each file named *Avx2.cpp among the given ones for AVX2 (no FMA;
+# contraction stays off), in the calling directory's scope. Only those units
+# hold AVX2 code; the engine picks them at run time from the CPU.
+function(tw_mark_avx2_sources)
+  foreach(f ${ARGN})
+    if(f MATCHES "Avx2\\.cpp$" AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+      set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "-mavx2;-mno-fma")
+    endif()
+  endforeach()
+endfunction()

@@ -70,6 +70,15 @@ class StringVoice final {
   // the caller passes body.process(bodyIn, bodyWarp, bodyMix) to renderTail.
   bool renderHead(float inA, float inB);
   float renderTail(double bodyOut);
+  // The start of renderHead: a due queued note starts (true) or a waiting
+  // one chokes the voice. The engine's lane paths call it, then do the rest
+  // of the sample side by side with the other voices (VoiceLanes.h).
+  bool beginSample();
+  float quantizedLeakSource(float t, float u, float lvA, float lvB, float k, bool hq);
+  static void limitLeakage(float ld, float lc, float& c, float& d);
+  static constexpr float kLimitThreshold = 0.6f;
+  void tickBodyControls();
+  float finishSample(float out);
 
   // Plain state, in the order of the voice's data model.
   float pan = 0.0f;  // weight of the left output; the right gets 1 - pan
@@ -111,4 +120,7 @@ class StringVoice final {
   float loopA = 0.0f, loopB = 0.0f;   // t and u: the loop low-pass outputs
   float leakBA = 0.0f, leakAB = 0.0f;  // c and d after limiter and DC blockers
   float sign = 1.0f, blend = 0.0f;
+
+ private:
+  bool renderHeadSounding(int32_t st, float inA, float inB);
 };

@@ -2,6 +2,7 @@
 
 #include "BodyFilter.h"
 #include "StringVoice.h"
+#include "VoiceLanes.h"
 
 // Constructing thread. Initial settings, the note table and the eight voices
 // (whose noise tables draw from this thread's random source).
@@ -22,9 +23,11 @@ SynthEngine::SynthEngine() {
   }
 
   for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
+  lanes = new VoiceLaneData();
 }
 
 SynthEngine::~SynthEngine() {
+  delete lanes;
   for (StringVoice*& v : voices) {
     delete v;
     v = nullptr;
@@ -183,9 +186,16 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
     const float* inR = inputs ? inputs[1] : nullptr;
     float* outL = outputs[0];
     float* outR = outputs[1];
+    const SimdPath path = supportedSimdPath(simdPath);
+    const bool inLanes = path != SimdPath::kScalar;
+    if (inLanes)
+      for (int i = 0; i < kNumVoices; ++i) loadLane(i);
     for (int32_t j = 0; j < frames; ++j) {
       float l, r;
-      mixSample(inL ? inL[j] : 0.0f, inR ? inR[j] : 0.0f, l, r);
+      if (inLanes)
+        mixSampleLanes(inL ? inL[j] : 0.0f, inR ? inR[j] : 0.0f, l, r, path);
+      else
+        mixSample(inL ? inL[j] : 0.0f, inR ? inR[j] : 0.0f, l, r);
       const float gain = outputGain;
       if (replacing) {
         outL[j] = l * gain;
@@ -197,6 +207,8 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
       warpSmoothed += dW;
       bendFactor += dB;
     }
+    if (inLanes)
+      for (int i = 0; i < kNumVoices; ++i) storeLane(i);
   }
   warpSmoothed = fCurrentParams[kWarp];
   bendFactor = bendTarget;

@@ -1,0 +1,40 @@
+// BodyLanes: the plain data of one side-by-side step of up to eight body
+// filters of one order, as the kernels of each instruction set take it.
+// Plain structs and declarations only, so a unit built for AVX2 shares no
+// compiled code with the baseline units.
+//   lanes: 4 or 8; lanes past the filters in use are padding (they read
+//   zeros and write into scratch storage) and their outputs are ignored.
+//   bodysse2::  pairs of doubles (baseline x86-64)
+//   bodyavx2::  lanes of four doubles (BodyFilterAvx2.cpp, AVX2 without FMA)
+// Audio thread.
+#pragma once
+
+struct BodyStepLanes {
+  int order;
+  int lanes;
+  const double* s[8];  // state of the previous sample
+  double* o[8];        // state written for this one
+  const double* c[8];  // coefficients
+  double warpK[8], lambda[8], norm[8], x[8];
+  double y[8];  // out: outputs before the guard
+};
+
+struct BodySetLanes {
+  int order;
+  int lanes;
+  const double* a[8];  // coefficient set 1
+  const double* b[8];  // coefficient set 2
+  double* c[8];        // blend written
+  double lambda[8], gain[8], mix[8];
+  double warpK[8], norm[8];  // out
+};
+
+namespace bodysse2 {
+void sampleStep(BodyStepLanes& d);
+void coefficientStep(BodySetLanes& d);
+}  // namespace bodysse2
+
+namespace bodyavx2 {
+void sampleStep(BodyStepLanes& d);
+void coefficientStep(BodySetLanes& d);
+}  // namespace bodyavx2

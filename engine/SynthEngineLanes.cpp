@@ -1,0 +1,208 @@
+// The engine's vector paths: one sample of every voice in use with the
+// voices' arithmetic side by side in lanes (VoiceLanes.h). What stays per
+// voice runs here, voice by voice, between the lane steps, with the same
+// operations as StringVoice::renderSample, so the bits are the scalar path's.
+#include <cstring>
+
+#include "BodyFilter.h"
+#include "StringVoice.h"
+#include "SynthEngine.h"
+#include "VoiceLanes.h"
+
+namespace {
+
+struct LaneSteps {
+  void (*headLoops)(VoiceLaneData&, const VoiceLaneSettings&);
+  uint32_t (*headLeakage)(VoiceLaneData&, const VoiceLaneSettings&);
+  void (*headShape)(VoiceLaneData&, const VoiceLaneSettings&);
+  void (*tailInputs)(VoiceLaneData&, const VoiceLaneSettings&);
+};
+
+constexpr LaneSteps kSse2Steps{voicesse2::headLoops, voicesse2::headLeakage, voicesse2::headShape,
+                               voicesse2::tailInputs};
+constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops, voiceavx2::headLeakage, voiceavx2::headShape,
+                               voiceavx2::tailInputs};
+
+}  // namespace
+
+// Audio thread: the lane state of voice i from the voice.
+void SynthEngine::loadLane(int i) {
+  VoiceLaneData& L = *lanes;
+  const StringVoice& v = *voices[i];
+  L.loopStateA[i] = v.loopStateA;
+  L.loopStateB[i] = v.loopStateB;
+  L.followA[i] = v.followerA.value;
+  L.followB[i] = v.followerB.value;
+  L.followAB[i] = v.leakFollowerAB.value;
+  L.followBA[i] = v.leakFollowerBA.value;
+  L.attackA[i] = v.followerA.attackCoef;
+  L.releaseA[i] = v.followerA.releaseCoef;
+  L.attackB[i] = v.followerB.attackCoef;
+  L.releaseB[i] = v.followerB.releaseCoef;
+  L.attackAB[i] = v.leakFollowerAB.attackCoef;
+  L.releaseAB[i] = v.leakFollowerAB.releaseCoef;
+  L.attackBA[i] = v.leakFollowerBA.attackCoef;
+  L.releaseBA[i] = v.leakFollowerBA.releaseCoef;
+  L.leakState[i] = v.leakState;
+  L.dcStateBA[i] = v.dcStateBA;
+  L.dcStateAB[i] = v.dcStateAB;
+  L.gainA[i] = v.gainA;
+  L.gainB[i] = v.gainB;
+  L.antiDenormal[i] = v.antiDenormal;
+  L.velocityGain[i] = v.velocityGain;
+  L.levelA[i] = v.levelA;
+  L.levelB[i] = v.levelB;
+  L.mixLevel[i] = v.mixLevel;
+}
+
+// Audio thread: the lane state of voice i back into the voice.
+void SynthEngine::storeLane(int i) {
+  const VoiceLaneData& L = *lanes;
+  StringVoice& v = *voices[i];
+  v.loopStateA = L.loopStateA[i];
+  v.loopStateB = L.loopStateB[i];
+  v.followerA.value = L.followA[i];
+  v.followerB.value = L.followB[i];
+  v.leakFollowerAB.value = L.followAB[i];
+  v.leakFollowerBA.value = L.followBA[i];
+  v.leakState = L.leakState[i];
+  v.dcStateBA = L.dcStateBA[i];
+  v.dcStateAB = L.dcStateAB[i];
+  v.gainA = L.gainA[i];
+  v.gainB = L.gainB[i];
+  v.antiDenormal = L.antiDenormal[i];
+  v.levelA = L.levelA[i];
+  v.levelB = L.levelB[i];
+  v.mixLevel = L.mixLevel[i];
+}
+
+// Audio thread: the steps of StringVoice::renderHead and renderTail in the
+// same order, the arithmetic of all voices at once. Free voices keep their
+// state (their lanes are masked) and cost the lane steps nothing extra.
+void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR, SimdPath path) {
+  const LaneSteps& K = path == SimdPath::kAvx2 ? kAvx2Steps : kSse2Steps;
+  VoiceLaneData& L = *lanes;
+  const int32_t count = voiceCount;
+  const float gIn = 1.0f / static_cast<float>(count);
+
+  // Queues and note starts; the lanes of a voice that starts are reloaded.
+  int sounding = 0;
+  for (int i = 0; i < kNumVoices; ++i) {
+    L.active[i] = 0;
+    L.choking[i] = 0;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    StringVoice& v = *voices[i];
+    // A note start reads and resets part of the voice: it gets the lanes'
+    // state first and gives back what it set.
+    const bool due = v.queuedCountdown == 0;
+    if (due) storeLane(i);
+    if (v.beginSample() || due) loadLane(i);
+    const int32_t st = v.state;
+    v.bodyPending = false;
+    if (st == VoiceFree) continue;
+    L.active[i] = -1;
+    L.choking[i] = st == VoiceChoking ? -1 : 0;
+    L.lastA[i] = v.lineA.lastOutput();
+    L.lastB[i] = v.lineB.lastOutput();
+    ++sounding;
+  }
+
+  if (sounding > 0) {
+    VoiceLaneSettings s;
+    s.inA = inL * gIn;
+    s.inB = inR * gIn;
+    s.saturation1 = saturation1;
+    s.saturation2 = saturation2;
+    s.loopPole1 = loopPole1;
+    s.loopPole2 = loopPole2;
+    s.mixB = mixB;
+    s.leakCutoff = fCurrentParams[kLeakageCutoff];
+    s.leakage1 = leakage1;
+    s.leakage2 = leakage2;
+    s.sign = fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
+    s.leakageOn = leakage1On || leakage2On;
+    const bool bodyOn = body1On || body2On;
+    s.bodyOn = bodyOn;
+    const float topology = fCurrentParams[kFilterTopology];
+    const StringVoice::BodyPlace place =
+        topology >= 0.6666667f ? StringVoice::kBodyOnOutput
+                               : (topology > 0.33333334f ? StringVoice::kBodyInLeakBA
+                                                         : StringVoice::kBodyInLeakAB);
+    s.bodyPlace = place;
+    const bool hq = highQuality;
+
+    K.headLoops(L, s);
+
+    // The quantized or noise-modulated leakage, voice by voice.
+    const bool quantize = quantizeOn;
+    for (int32_t i = 0; i < count; ++i) {
+      L.quantized[i] = 0;
+      if (!L.active[i] || !quantize || !(static_cast<double>(L.levelB[i]) > 1e-13)) continue;
+      L.quantized[i] = -1;
+      L.leakSource[i] = voices[i]->quantizedLeakSource(L.t[i], L.u[i], L.levelA[i], L.levelB[i],
+                                                        s.leakCutoff, hq);
+    }
+
+    const uint32_t limit = K.headLeakage(L, s);
+    if (limit) {
+      for (int32_t i = 0; i < count; ++i)
+        if (limit & (1u << i)) StringVoice::limitLeakage(L.ld[i], L.lc[i], L.c[i], L.d[i]);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      // A choking voice that fell silent ends; the rest of this sample is
+      // still rendered.
+      if (L.active[i] && L.choking[i] && static_cast<double>(L.mixLevel[i]) < 1e-5)
+        voices[i]->state = VoiceFree;
+    }
+
+    K.headShape(L, s);
+
+    if (bodyOn) {
+      BodyFilter* bodies[kNumVoices];
+      double bodyIn[kNumVoices], bodyWarp[kNumVoices], bodyMix[kNumVoices], bodyOut[kNumVoices];
+      int lane[kNumVoices];
+      int pending = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        if (!L.active[i]) continue;
+        StringVoice& v = *voices[i];
+        v.tickBodyControls();
+        v.bodyPending = true;
+        bodies[pending] = &v.body;
+        bodyIn[pending] = L.bodyX[i];
+        bodyWarp[pending] = v.bodyWarp;
+        bodyMix[pending] = v.bodyMix;
+        lane[pending++] = i;
+      }
+      if (pending == 1) {
+        bodyOut[0] = bodies[0]->process(bodyIn[0], bodyWarp[0], bodyMix[0]);
+      } else {
+        BodyFilter::processBatch(bodies, bodyIn, bodyWarp, bodyMix, bodyOut, pending, path);
+      }
+      for (int k = 0; k < pending; ++k) L.bodyY[lane[k]] = static_cast<float>(bodyOut[k]);
+    }
+
+    K.tailInputs(L, s);
+
+    for (int32_t i = 0; i < count; ++i) {
+      if (!L.active[i]) continue;
+      StringVoice& v = *voices[i];
+      v.lineA.tick(L.lineInA[i]);
+      v.lineB.tick(L.lineInB[i]);
+      v.highQualityNow = hq;
+      v.mixLevel = L.mixLevel[i];
+      L.out[i] = v.finishSample(L.out[i]);
+    }
+  }
+
+  float l = 0.0f, r = 0.0f;
+  for (int32_t i = 0; i < count; ++i) {
+    const float smp = L.active[i] ? L.out[i] : 0.0f;
+    const float pan = voices[i]->pan;  // read after the render: a note start sets it
+    l = l + pan * smp;
+    r = r + (1.0f - pan) * smp;
+  }
+  outL = l;
+  outR = r;
+  sampleClock = static_cast<int32_t>(static_cast<uint32_t>(sampleClock) + 1u);
+}
