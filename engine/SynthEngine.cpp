@@ -24,6 +24,10 @@ SynthEngine::SynthEngine() {
 
   for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
   lanes = new VoiceLaneData();
+  for (int i = 0; i < kNumVoices; ++i) {
+    lanes->lastOutA[i] = &voices[i]->lineA.lastOut;
+    lanes->lastOutB[i] = &voices[i]->lineB.lastOut;
+  }
 }
 
 SynthEngine::~SynthEngine() {
@@ -175,6 +179,15 @@ inline void SynthEngine::mixSample(float inL, float inR, float& outL, float& out
   sampleClock = static_cast<int32_t>(static_cast<uint32_t>(sampleClock) + 1u);
 }
 
+// Audio thread: voices in use that sound or have a note queued.
+int SynthEngine::voicesInPlay() const {
+  const int32_t count = voiceCount;
+  int n = 0;
+  for (int32_t i = 0; i < count && i < kNumVoices; ++i)
+    n += voices[i]->state != VoiceFree || voices[i]->hasQueuedNote();
+  return n;
+}
+
 // Audio thread. Warp and pitch bend glide linearly across the block and land
 // exactly on their targets at its end.
 void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool replacing) {
@@ -186,10 +199,15 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
     const float* inR = inputs ? inputs[1] : nullptr;
     float* outL = outputs[0];
     float* outR = outputs[1];
+    // The lanes pay off from two voices on: a block in which at most one
+    // voice can sound (none other plays or has a note queued) takes the
+    // scalar code, which gives the same bits.
     const SimdPath path = supportedSimdPath(simdPath);
-    const bool inLanes = path != SimdPath::kScalar;
-    if (inLanes)
+    const bool inLanes = path != SimdPath::kScalar && voicesInPlay() > 1;
+    if (inLanes) {
+      loadLaneSettings();
       for (int i = 0; i < kNumVoices; ++i) loadLane(i);
+    }
     for (int32_t j = 0; j < frames; ++j) {
       float l, r;
       if (inLanes)

@@ -121,6 +121,8 @@ class SynthEngine {
   // start of a block and stored back at its end.
   inline void mixSample(float inL, float inR, float& outL, float& outR);
   void mixSampleLanes(float inL, float inR, float& outL, float& outR, SimdPath path);
+  int voicesInPlay() const;
+  void loadLaneSettings();
   void loadLane(int i);
   void storeLane(int i);
   VoiceLaneData* lanes = nullptr;  // allocated at construction

@@ -12,10 +12,10 @@
 namespace {
 
 struct LaneSteps {
-  void (*headLoops)(VoiceLaneData&, const VoiceLaneSettings&);
-  uint32_t (*headLeakage)(VoiceLaneData&, const VoiceLaneSettings&);
-  void (*headShape)(VoiceLaneData&, const VoiceLaneSettings&);
-  void (*tailInputs)(VoiceLaneData&, const VoiceLaneSettings&);
+  void (*headLoops)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample);
+  uint32_t (*headLeakage)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, uint32_t);
+  void (*headShape)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, uint32_t);
+  void (*tailInputs)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample);
 };
 
 constexpr LaneSteps kSse2Steps{voicesse2::headLoops, voicesse2::headLeakage, voicesse2::headShape,
@@ -24,6 +24,26 @@ constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops, voiceavx2::headLeakage, voi
                                voiceavx2::tailInputs};
 
 }  // namespace
+
+// Audio thread, at the start of a block: the settings the lane steps use.
+void SynthEngine::loadLaneSettings() {
+  VoiceLaneSettings& s = lanes->settings;
+  s.saturation1 = saturation1;
+  s.saturation2 = saturation2;
+  s.loopPole1 = loopPole1;
+  s.loopPole2 = loopPole2;
+  s.mixB = mixB;
+  s.leakCutoff = fCurrentParams[kLeakageCutoff];
+  s.leakage1 = leakage1;
+  s.leakage2 = leakage2;
+  s.sign = fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
+  s.leakageOn = leakage1On || leakage2On;
+  s.bodyOn = body1On || body2On;
+  const float topology = fCurrentParams[kFilterTopology];
+  s.bodyPlace = topology >= 0.6666667f
+                    ? StringVoice::kBodyOnOutput
+                    : (topology > 0.33333334f ? StringVoice::kBodyInLeakBA : StringVoice::kBodyInLeakAB);
+}
 
 // Audio thread: the lane state of voice i from the voice.
 void SynthEngine::loadLane(int i) {
@@ -80,17 +100,13 @@ void SynthEngine::storeLane(int i) {
 // same order, the arithmetic of all voices at once. Free voices keep their
 // state (their lanes are masked) and cost the lane steps nothing extra.
 void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR, SimdPath path) {
-  const LaneSteps& K = path == SimdPath::kAvx2 ? kAvx2Steps : kSse2Steps;
   VoiceLaneData& L = *lanes;
   const int32_t count = voiceCount;
   const float gIn = 1.0f / static_cast<float>(count);
+  const bool quantize = quantizeOn;
 
   // Queues and note starts; the lanes of a voice that starts are reloaded.
-  int sounding = 0;
-  for (int i = 0; i < kNumVoices; ++i) {
-    L.active[i] = 0;
-    L.choking[i] = 0;
-  }
+  uint32_t active = 0, choking = 0;
   for (int32_t i = 0; i < count; ++i) {
     StringVoice& v = *voices[i];
     // A note start reads and resets part of the voice: it gets the lanes'
@@ -101,62 +117,45 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     const int32_t st = v.state;
     v.bodyPending = false;
     if (st == VoiceFree) continue;
-    L.active[i] = -1;
-    L.choking[i] = st == VoiceChoking ? -1 : 0;
-    L.lastA[i] = v.lineA.lastOutput();
-    L.lastB[i] = v.lineB.lastOutput();
-    ++sounding;
+    active |= 1u << i;
+    if (st == VoiceChoking) choking |= 1u << i;
   }
+  // Voices fill the pool from the front: four or fewer at the front take
+  // the four-lane steps on the AVX2 path too.
+  const LaneSteps& K = path == SimdPath::kAvx2 && (active & 0xF0u) ? kAvx2Steps : kSse2Steps;
 
-  if (sounding > 0) {
-    VoiceLaneSettings s;
-    s.inA = inL * gIn;
-    s.inB = inR * gIn;
-    s.saturation1 = saturation1;
-    s.saturation2 = saturation2;
-    s.loopPole1 = loopPole1;
-    s.loopPole2 = loopPole2;
-    s.mixB = mixB;
-    s.leakCutoff = fCurrentParams[kLeakageCutoff];
-    s.leakage1 = leakage1;
-    s.leakage2 = leakage2;
-    s.sign = fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
-    s.leakageOn = leakage1On || leakage2On;
-    const bool bodyOn = body1On || body2On;
-    s.bodyOn = bodyOn;
-    const float topology = fCurrentParams[kFilterTopology];
-    const StringVoice::BodyPlace place =
-        topology >= 0.6666667f ? StringVoice::kBodyOnOutput
-                               : (topology > 0.33333334f ? StringVoice::kBodyInLeakBA
-                                                         : StringVoice::kBodyInLeakAB);
-    s.bodyPlace = place;
+  if (active) {
+    const VoiceLaneSettings& s = L.settings;
+    const VoiceLaneSample x{active, choking, inL * gIn, inR * gIn};
+    const bool bodyOn = s.bodyOn;
     const bool hq = highQuality;
-
-    K.headLoops(L, s);
+    K.headLoops(L, s, x);
 
     // The quantized or noise-modulated leakage, voice by voice.
-    const bool quantize = quantizeOn;
-    for (int32_t i = 0; i < count; ++i) {
-      L.quantized[i] = 0;
-      if (!L.active[i] || !quantize || !(static_cast<double>(L.levelB[i]) > 1e-13)) continue;
-      L.quantized[i] = -1;
-      L.leakSource[i] = voices[i]->quantizedLeakSource(L.t[i], L.u[i], L.levelA[i], L.levelB[i],
-                                                        s.leakCutoff, hq);
+    uint32_t quantized = 0;
+    if (quantize) {
+      for (int32_t i = 0; i < count; ++i) {
+        if (!(active & (1u << i)) || !(static_cast<double>(L.levelB[i]) > 1e-13)) continue;
+        quantized |= 1u << i;
+        L.leakSource[i] = voices[i]->quantizedLeakSource(L.t[i], L.u[i], L.levelA[i], L.levelB[i],
+                                                          s.leakCutoff, hq);
+      }
     }
 
-    const uint32_t limit = K.headLeakage(L, s);
-    if (limit) {
+    const uint32_t limited = K.headLeakage(L, s, x, quantized);
+    if (limited) {
       for (int32_t i = 0; i < count; ++i)
-        if (limit & (1u << i)) StringVoice::limitLeakage(L.ld[i], L.lc[i], L.c[i], L.d[i]);
+        if (limited & (1u << i)) StringVoice::limitLeakage(L.ld[i], L.lc[i], L.c[i], L.d[i]);
     }
-    for (int32_t i = 0; i < count; ++i) {
-      // A choking voice that fell silent ends; the rest of this sample is
-      // still rendered.
-      if (L.active[i] && L.choking[i] && static_cast<double>(L.mixLevel[i]) < 1e-5)
-        voices[i]->state = VoiceFree;
+    // A choking voice that fell silent ends; the rest of this sample is
+    // still rendered.
+    if (choking) {
+      for (int32_t i = 0; i < count; ++i)
+        if ((choking & (1u << i)) && static_cast<double>(L.mixLevel[i]) < 1e-5)
+          voices[i]->state = VoiceFree;
     }
 
-    K.headShape(L, s);
+    K.headShape(L, s, x, limited);
 
     if (bodyOn) {
       BodyFilter* bodies[kNumVoices];
@@ -164,7 +163,7 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
       int lane[kNumVoices];
       int pending = 0;
       for (int32_t i = 0; i < count; ++i) {
-        if (!L.active[i]) continue;
+        if (!(active & (1u << i))) continue;
         StringVoice& v = *voices[i];
         v.tickBodyControls();
         v.bodyPending = true;
@@ -182,10 +181,10 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
       for (int k = 0; k < pending; ++k) L.bodyY[lane[k]] = static_cast<float>(bodyOut[k]);
     }
 
-    K.tailInputs(L, s);
+    K.tailInputs(L, s, x);
 
     for (int32_t i = 0; i < count; ++i) {
-      if (!L.active[i]) continue;
+      if (!(active & (1u << i))) continue;
       StringVoice& v = *voices[i];
       v.lineA.tick(L.lineInA[i]);
       v.lineB.tick(L.lineInB[i]);
@@ -197,7 +196,7 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
 
   float l = 0.0f, r = 0.0f;
   for (int32_t i = 0; i < count; ++i) {
-    const float smp = L.active[i] ? L.out[i] : 0.0f;
+    const float smp = (active & (1u << i)) ? L.out[i] : 0.0f;
     const float pan = voices[i]->pan;  // read after the render: a note start sets it
     l = l + pan * smp;
     r = r + (1.0f - pan) * smp;

@@ -9,10 +9,12 @@
 // with the baseline units.
 //   headLoops      string outputs with the input, saturation, loop low-passes,
 //                  peak followers, mix level
-//   headLeakage    leakage smoothing (quantized or not per lane), B-to-A
-//                  leakage, leakage followers, choke gains; returns a bit per
+//   headLeakage    leakage smoothing (quantized or not per lane: bits of
+//                  `quantized`, source in leakSource), B-to-A leakage,
+//                  leakage followers, choke gains; returns a bit per active
 //                  lane whose limiter must act
-//   headShape      DC blockers, the blend and the body filter's input
+//   headShape      DC blockers (after the engine limited the lanes in
+//                  `limited`), the blend and the body filter's input
 //   tailInputs     the string lines' inputs and the voice output before the
 //                  amplitude envelope; flips the anti-denormal offset
 // Every step writes the persistent state of active lanes only, and every
@@ -27,7 +29,19 @@
 
 constexpr int kVoiceLanes = 8;
 
+// The engine settings the steps use, read once a block for all lanes (set
+// well before the steps read them, so their loads never wait on the stores;
+// within a block only the parameter thread could change them, at a moment
+// that is not defined anyway).
+struct VoiceLaneSettings {
+  float saturation1, saturation2, loopPole1, loopPole2, mixB;
+  float leakCutoff, leakage1, leakage2, sign;
+  int32_t leakageOn, bodyOn;
+  int32_t bodyPlace;  // StringVoice::BodyPlace
+};
+
 struct VoiceLaneData {
+  VoiceLaneSettings settings;  // set at the start of each block
   // Persistent while a block renders.
   float loopStateA[kVoiceLanes], loopStateB[kVoiceLanes];
   float followA[kVoiceLanes], followB[kVoiceLanes];      // followers' values
@@ -40,37 +54,39 @@ struct VoiceLaneData {
   float gainA[kVoiceLanes], gainB[kVoiceLanes];
   float antiDenormal[kVoiceLanes], velocityGain[kVoiceLanes];
   float levelA[kVoiceLanes], levelB[kVoiceLanes], mixLevel[kVoiceLanes];
-  // Per sample: masks (all bits set or clear) and values between the steps.
-  int32_t active[kVoiceLanes];     // the voice renders this sample
-  int32_t choking[kVoiceLanes];    // it chokes for a queued note
-  int32_t quantized[kVoiceLanes];  // the leakage takes the quantized form
-  float lastA[kVoiceLanes], lastB[kVoiceLanes];  // the lines' last outputs
-  float leakSource[kVoiceLanes];   // quantized or noise-modulated leakage
+  // The string lines' last outputs, read in place (set at construction).
+  const float* lastOutA[kVoiceLanes];
+  const float* lastOutB[kVoiceLanes];
+  // Per sample, between the steps. Values the engine writes one lane at a
+  // time are read back one lane at a time too (a vector load of fresh
+  // narrow stores would stall on the store buffer).
+  float leakSource[kVoiceLanes];  // quantized or noise-modulated leakage
   float a1[kVoiceLanes], b1[kVoiceLanes], t[kVoiceLanes], u[kVoiceLanes];
   float c[kVoiceLanes], d[kVoiceLanes], ld[kVoiceLanes], lc[kVoiceLanes];
   float blend[kVoiceLanes], bodyX[kVoiceLanes], bodyY[kVoiceLanes];
   float lineInA[kVoiceLanes], lineInB[kVoiceLanes], out[kVoiceLanes];
 };
 
-// The engine settings of one sample, read once for all lanes.
-struct VoiceLaneSettings {
-  float inA, inB;
-  float saturation1, saturation2, loopPole1, loopPole2, mixB;
-  float leakCutoff, leakage1, leakage2, sign;
-  int32_t leakageOn, bodyOn;
-  int32_t bodyPlace;  // StringVoice::BodyPlace
+// What changes from sample to sample: small enough to pass in registers.
+struct VoiceLaneSample {
+  uint32_t active;   // bit i: voice i renders this sample
+  uint32_t choking;  // bit i: it chokes for a queued note
+  float inA, inB;    // the instrument's input of each string
 };
 
+
 namespace voicesse2 {
-void headLoops(VoiceLaneData& v, const VoiceLaneSettings& s);
-uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s);
-void headShape(VoiceLaneData& v, const VoiceLaneSettings& s);
-void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s);
+void headLoops(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                     uint32_t quantized);
+void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
+void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
 }  // namespace voicesse2
 
 namespace voiceavx2 {
-void headLoops(VoiceLaneData& v, const VoiceLaneSettings& s);
-uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s);
-void headShape(VoiceLaneData& v, const VoiceLaneSettings& s);
-void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s);
+void headLoops(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                     uint32_t quantized);
+void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
+void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
 }  // namespace voiceavx2
