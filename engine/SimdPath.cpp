@@ -28,20 +28,17 @@ SimdPath supportedSimdPath(SimdPath p) {
   return p;
 }
 
-namespace {
-SimdPath chooseSimdPath() {
-  const char* forced = std::getenv("TW_SIMD_PATH");
-  if (forced) {
-    if (std::strcmp(forced, "scalar") == 0) return SimdPath::kScalar;
-    if (std::strcmp(forced, "sse2") == 0) return SimdPath::kSse2;
-    if (std::strcmp(forced, "avx2") == 0) return supportedSimdPath(SimdPath::kAvx2);
-  }
-  return supportedSimdPath(SimdPath::kAvx2);
+SimdPath simdPathNamed(const char* name, SimdPath otherwise) {
+  if (!name) return otherwise;
+  if (std::strcmp(name, "scalar") == 0) return SimdPath::kScalar;
+  if (std::strcmp(name, "sse2") == 0) return SimdPath::kSse2;
+  if (std::strcmp(name, "avx2") == 0) return SimdPath::kAvx2;
+  return otherwise;
 }
-}  // namespace
 
 SimdPath defaultSimdPath() {
-  static const SimdPath chosen = chooseSimdPath();
+  static const SimdPath chosen =
+      supportedSimdPath(simdPathNamed(std::getenv("TW_SIMD_PATH"), SimdPath::kAvx2));
   return chosen;
 }
 
