@@ -98,6 +98,15 @@ void BodyFilter::processGroup(BodyFilter* const* group, const double* x, const d
   for (int k = 0; k < count; ++k) y[k] = group[k]->finish(outs[k]);
 }
 
+// Whether the first count filters share one order a padding lane can take.
+bool BodyFilter::sameOrder(BodyFilter* const* filters, int count) {
+  const int n = filters[0]->order;
+  if (n > kPadCells) return false;
+  for (int i = 1; i < count; ++i)
+    if (filters[i]->order != n) return false;
+  return true;
+}
+
 // Audio thread. Groups the filters by order, up to four to a group on the
 // scalar path and up to eight on the vector paths, in the order they come;
 // each group first brings its due coefficients up to date (together when
@@ -113,6 +122,25 @@ void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const
   const bool lanes = path != SimdPath::kScalar;
   const bool avx2 = path == SimdPath::kAvx2;
   const int width = lanes ? kMaxLanes : kGroupLanes;
+  if (lanes && count <= kMaxLanes && sameOrder(filters, count)) {
+    // The usual case on the vector paths: one group of them all.
+    BodyFilter* due[kMaxLanes];
+    double dl[kMaxLanes], dm[kMaxLanes];
+    int dueCount = 0;
+    for (int i = 0; i < count; ++i) {
+      if (!filters[i]->due()) continue;
+      due[dueCount] = filters[i];
+      dl[dueCount] = lambda[i];
+      dm[dueCount] = mix[i];
+      ++dueCount;
+    }
+    if (dueCount == 1)
+      due[0]->compute(dl[0], due[0]->gain, dm[0]);
+    else if (dueCount > 1)
+      computeLanes(due, dl, dm, dueCount, avx2);
+    processLanes(filters, x, lambda, y, count, avx2);
+    return;
+  }
   uint32_t done = 0;
   for (int first = 0; first < count; ++first) {
     if (done & (1u << first)) continue;

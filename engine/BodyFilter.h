@@ -168,6 +168,7 @@ class BodyFilter final {
                            int count);
   static void processGroup(BodyFilter* const* group, const double* x, const double* lambda,
                            double* y, int count);
+  static bool sameOrder(BodyFilter* const* filters, int count);
   static void computeLanes(BodyFilter* const* group, const double* lambda, const double* mix,
                            int count, bool avx2);
   static void processLanes(BodyFilter* const* group, const double* x, const double* lambda,
