@@ -195,7 +195,6 @@ typedef double Pair __attribute__((vector_size(16)));
 // Two or four pairs of doubles: 4 or 8 lanes on baseline x86-64. Named
 // members, not an array, so the compiler keeps them in registers.
 struct Pairs2 {
-  static constexpr int kLanes = 4;
   Pair a, b;
   Pairs2() = default;
   Pairs2(Pair x, Pair y) : a(x), b(y) {}
@@ -225,7 +224,6 @@ struct Pairs2 {
 };
 
 struct Pairs4 {
-  static constexpr int kLanes = 8;
   Pairs2 lo, hi;
   Pairs4() = default;
   Pairs4(Pairs2 x, Pairs2 y) : lo(x), hi(y) {}

@@ -13,7 +13,6 @@ namespace {
 // One or two registers of four doubles: 4 or 8 lanes. Named members, not an
 // array, so the compiler keeps them in registers.
 struct Ymm1 {
-  static constexpr int kLanes = 4;
   __m256d v;
   Ymm1() = default;
   Ymm1(__m256d x) : v(x) {}
@@ -40,7 +39,6 @@ struct Ymm1 {
 };
 
 struct Ymm2 {
-  static constexpr int kLanes = 8;
   Ymm1 lo, hi;
   Ymm2() = default;
   Ymm2(Ymm1 x, Ymm1 y) : lo(x), hi(y) {}

@@ -11,8 +11,8 @@
 //       coefficients (l.storeC) and derives warpK and the normaliser
 //   runSampleStep<Vec>(d), runCoefficientStep<Vec>(d)
 //       the two steps over the lanes of a BodyStepLanes / BodySetLanes, for
-//       a vector type Vec of Vec::kLanes doubles with static gather(p, j)
-//       and load(p), and members scatter(p, j) and store(p)
+//       a vector type Vec of doubles with static gather(p, j) and load(p),
+//       and members scatter(p, j) and store(p)
 #pragma once
 
 #include "BodyLanes.h"

@@ -205,10 +205,13 @@ void comparePaths(uint32_t seed, float rate, double seconds) {
 }  // namespace
 
 TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
+  // One run long enough for the end rule of old quiet notes (44100 samples),
+  // shorter ones for the other rates and seeds.
   for (uint32_t seed : {11u, 12u}) {
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " rate " << rate);
-      comparePaths(seed * 7919u + static_cast<uint32_t>(rate), rate, 1.5);
+      const double seconds = seed == 11u && rate == 44100.0f ? 1.5 : 0.5;
+      comparePaths(seed * 7919u + static_cast<uint32_t>(rate), rate, seconds);
       if (HasFatalFailure()) return;
     }
   }
