@@ -128,7 +128,7 @@ void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const
     double dl[kMaxLanes], dm[kMaxLanes];
     int dueCount = 0;
     for (int i = 0; i < count; ++i) {
-      if (!filters[i]->due()) continue;
+      if (!filters[i]->dueByMask()) continue;
       due[dueCount] = filters[i];
       dl[dueCount] = lambda[i];
       dm[dueCount] = mix[i];
@@ -224,7 +224,29 @@ struct Pairs2 {
 };
 
 struct Pairs4 {
+  typedef long long Bits __attribute__((vector_size(16)));
+  struct Mask {
+    Bits m[4];
+  };
   Pairs2 lo, hi;
+  static Mask mask(uint32_t bits) {
+    Mask r;
+    for (int k = 0; k < 4; ++k) {
+      const Bits b = {static_cast<long long>((bits >> (2 * k)) & 1u),
+                      static_cast<long long>((bits >> (2 * k + 1)) & 1u)};
+      r.m[k] = b != 0;  // all bits set in a lane whose bit is
+    }
+    return r;
+  }
+  static void blendStore(double* p, const Mask& m, Pairs4 v) {
+    const Pair n[4] = {v.lo.a, v.lo.b, v.hi.a, v.hi.b};
+    for (int k = 0; k < 4; ++k) {
+      Pair old;
+      __builtin_memcpy(&old, p + 2 * k, sizeof old);
+      const Pair x = (Pair)((m.m[k] & (Bits)n[k]) | (~m.m[k] & (Bits)old));
+      __builtin_memcpy(p + 2 * k, &x, sizeof x);
+    }
+  }
   Pairs4() = default;
   Pairs4(Pairs2 x, Pairs2 y) : lo(x), hi(y) {}
   Pairs4(double x) : lo(x), hi(x) {}
@@ -263,6 +285,12 @@ void coefficientStep(BodySetLanes& d) {
     bodykernels::runCoefficientStep<Pairs4>(d);
   else
     bodykernels::runCoefficientStep<Pairs2>(d);
+}
+
+void rowStep(BodyRows& r, BodyRowStep& d) { bodykernels::runRowStep<Pairs4>(r, d); }
+
+void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
+  bodykernels::runRowCoefficients<Pairs4>(r, d);
 }
 
 }  // namespace bodysse2

@@ -66,6 +66,21 @@ class BodyFilter final {
   // processBatch: y[i] = filters[i]->process(x[i], lambda[i], mix[i]) for
   // every i < count, bit for bit; the filters must be distinct. Filters of
   // the same order run four at a time, so their serial chains overlap.
+  // The end of a step the engine ran in BodyRows (BodyLanes.h): the guard,
+  // the state swap and the bookkeeping of process, on this filter's output
+  // y before the guard. Returns the output; `tripped` tells whether the
+  // guard cleared the state (the caller clears its row copy too).
+  double finishRowStep(double y, bool& tripped) {
+    const uint32_t before = guardTrips;
+    y = finish(y);
+    tripped = guardTrips != before;
+    return y;
+  }
+  // due() without a division for the intervals in use (powers of two).
+  bool dueByMask() const {
+    const uint32_t n = static_cast<uint32_t>(static_cast<int>(interval));
+    return (n & (n - 1u)) == 0u ? (counter & (n - 1u)) == 0u : counter % n == 0u;
+  }
   // On the vector paths groups hold up to eight filters (SimdPath.h).
   static void processBatch(BodyFilter* const* filters, const double* x, const double* lambda,
                            const double* mix, double* y, int count,

@@ -5,6 +5,8 @@
 // every lane, so the bits are those of one filter at a time.
 #include <immintrin.h>
 
+#include <cstdint>
+
 #include "BodyKernels.h"
 #include "BodyLanes.h"
 
@@ -39,7 +41,20 @@ struct Ymm1 {
 };
 
 struct Ymm2 {
+  struct Mask {
+    __m256d lo, hi;
+  };
   Ymm1 lo, hi;
+  static Mask mask(uint32_t bits) {
+    const __m256i b = _mm256_set1_epi64x(bits);
+    const __m256i l = _mm256_set_epi64x(8, 4, 2, 1), h = _mm256_set_epi64x(128, 64, 32, 16);
+    return {_mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(b, l), l)),
+            _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(b, h), h))};
+  }
+  static void blendStore(double* p, const Mask& m, Ymm2 v) {
+    _mm256_storeu_pd(p, _mm256_blendv_pd(_mm256_loadu_pd(p), v.lo.v, m.lo));
+    _mm256_storeu_pd(p + 4, _mm256_blendv_pd(_mm256_loadu_pd(p + 4), v.hi.v, m.hi));
+  }
   Ymm2() = default;
   Ymm2(Ymm1 x, Ymm1 y) : lo(x), hi(y) {}
   Ymm2(double x) : lo(x), hi(x) {}
@@ -78,6 +93,12 @@ void coefficientStep(BodySetLanes& d) {
     bodykernels::runCoefficientStep<Ymm2>(d);
   else
     bodykernels::runCoefficientStep<Ymm1>(d);
+}
+
+void rowStep(BodyRows& r, BodyRowStep& d) { bodykernels::runRowStep<Ymm2>(r, d); }
+
+void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
+  bodykernels::runRowCoefficients<Ymm2>(r, d);
 }
 
 }  // namespace bodyavx2

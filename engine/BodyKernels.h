@@ -113,4 +113,48 @@ void runCoefficientStep(BodySetLanes& d) {
   norm.store(d.norm);
 }
 
+// Row lanes (BodyRows) for a Vec of eight doubles that also has
+// Vec::Mask, static mask(bits) and static blendStore(p, mask, v), which
+// stores v into the masked lanes of p only.
+template <class Vec>
+struct RowStepLanes {
+  using V = Vec;
+  BodyRows& r;
+  typename Vec::Mask m;
+  V loadS(int j) const { return V::load(r.state[j]); }
+  V loadC(int j) const { return V::load(r.coef[j]); }
+  void storeO(int j, V v) const { V::blendStore(r.state[j], m, v); }  // in place
+};
+
+template <class Vec>
+struct RowSetLanes {
+  using V = Vec;
+  const BodyRowSets& d;
+  BodyRows& r;
+  typename Vec::Mask m;
+  V loadA(int j) const { return V::gather(d.a, j); }
+  V loadB(int j) const { return V::gather(d.b, j); }
+  void storeC(int j, V v) const { V::blendStore(r.coef[j], m, v); }
+};
+
+// In place is exact: each step reads state element j before it writes it
+// and never reads it again.
+template <class Vec>
+void runRowStep(BodyRows& r, BodyRowStep& d) {
+  const RowStepLanes<Vec> l{r, Vec::mask(d.active)};
+  const Vec y = sampleStep(l, d.order, Vec::load(r.warpK), Vec::load(d.lambda), Vec::load(r.norm),
+                           Vec::load(d.x));
+  y.store(d.y);
+}
+
+template <class Vec>
+void runRowCoefficients(BodyRows& r, const BodyRowSets& d) {
+  const RowSetLanes<Vec> l{d, r, Vec::mask(d.due)};
+  Vec warpK = 0.0, norm = 0.0;
+  coefficientStep(l, d.order, Vec::load(d.lambda), Vec::load(d.gain), Vec::load(d.mix), warpK,
+                  norm);
+  Vec::blendStore(r.warpK, l.m, warpK);
+  Vec::blendStore(r.norm, l.m, norm);
+}
+
 }  // namespace bodykernels

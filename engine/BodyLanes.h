@@ -29,12 +29,44 @@ struct BodySetLanes {
   double warpK[8], norm[8];  // out
 };
 
+// Rows: the state and coefficients of eight filters of one order kept side
+// by side (row j holds element j of every lane), so a step loads each row
+// whole instead of gathering it. The engine's vector paths keep their
+// voices' bodies here for a block while the orders agree; a step updates the
+// state in place and changes active (or due) lanes only.
+constexpr int kBodyRowCount = 32;  // at least the filters' capacity
+
+struct BodyRows {
+  double state[kBodyRowCount][8];
+  double coef[kBodyRowCount][8];
+  double warpK[8], norm[8];
+};
+
+struct BodyRowStep {
+  int order;
+  uint32_t active;  // bit i: lane i steps
+  double lambda[8], x[8];
+  double y[8];  // out: outputs before the guard
+};
+
+struct BodyRowSets {
+  int order;
+  uint32_t due;  // bit i: lane i takes new coefficients
+  const double* a[8];
+  const double* b[8];
+  double lambda[8], gain[8], mix[8];
+};
+
 namespace bodysse2 {
 void sampleStep(BodyStepLanes& d);
 void coefficientStep(BodySetLanes& d);
+void rowStep(BodyRows& r, BodyRowStep& d);
+void rowCoefficients(BodyRows& r, const BodyRowSets& d);
 }  // namespace bodysse2
 
 namespace bodyavx2 {
 void sampleStep(BodyStepLanes& d);
 void coefficientStep(BodySetLanes& d);
+void rowStep(BodyRows& r, BodyRowStep& d);
+void rowCoefficients(BodyRows& r, const BodyRowSets& d);
 }  // namespace bodyavx2

@@ -207,6 +207,7 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
     if (inLanes) {
       loadLaneSettings();
       for (int i = 0; i < kNumVoices; ++i) loadLane(i);
+      loadBodyRows();
     }
     for (int32_t j = 0; j < frames; ++j) {
       float l, r;
@@ -225,8 +226,10 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
       warpSmoothed += dW;
       bendFactor += dB;
     }
-    if (inLanes)
+    if (inLanes) {
       for (int i = 0; i < kNumVoices; ++i) storeLane(i);
+      storeBodyRows(0);
+    }
   }
   warpSmoothed = fCurrentParams[kWarp];
   bendFactor = bendTarget;

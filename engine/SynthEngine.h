@@ -123,6 +123,11 @@ class SynthEngine {
   void mixSampleLanes(float inL, float inR, float& outL, float& outR, SimdPath path);
   int voicesInPlay() const;
   void loadLaneSettings();
+  void loadBodyColumn(int i);
+  void storeBodyColumn(int i);
+  void loadBodyRows();
+  void storeBodyRows(uint32_t skip);
+  void renderBodyRows(uint32_t active, int32_t count, SimdPath path);
   void loadLane(int i);
   void storeLane(int i);
   VoiceLaneData* lanes = nullptr;  // allocated at construction

@@ -45,6 +45,64 @@ void SynthEngine::loadLaneSettings() {
                     : (topology > 0.33333334f ? StringVoice::kBodyInLeakBA : StringVoice::kBodyInLeakAB);
 }
 
+// Audio thread: column i of the body rows from voice i's filter, and back.
+// All capacity elements move, whatever the order, so a filter gets back
+// exactly what it gave for every element the rows did not change.
+void SynthEngine::loadBodyColumn(int i) {
+  BodyRows& r = lanes->bodyRows;
+  const BodyFilter& f = voices[i]->body;
+  const double* s = f.useB ? f.stateB.get() : f.stateA.get();
+  for (int j = 0; j < f.capacity && j < kBodyRowCount; ++j) {
+    r.state[j][i] = s[j];
+    r.coef[j][i] = f.coef[j];
+  }
+  r.warpK[i] = f.warpK;
+  r.norm[i] = f.norm;
+}
+
+void SynthEngine::storeBodyColumn(int i) {
+  const BodyRows& r = lanes->bodyRows;
+  BodyFilter& f = voices[i]->body;
+  double* s = f.useB ? f.stateB.get() : f.stateA.get();
+  for (int j = 0; j < f.capacity && j < kBodyRowCount; ++j) {
+    s[j] = r.state[j][i];
+    f.coef[j] = r.coef[j][i];
+  }
+  f.warpK = r.warpK[i];
+  f.norm = r.norm[i];
+}
+
+// Audio thread: the bodies go into rows when every voice that plays shares
+// one order (the order new notes take when none plays).
+void SynthEngine::loadBodyRows() {
+  int order = 0;
+  bool same = true;
+  for (StringVoice* v : voices) {
+    if (v->state == VoiceFree) continue;
+    if (order == 0) order = v->body.order;
+    same = same && v->body.order == order;
+  }
+  const int capacity = voices[0]->body.capacity;
+  if (order == 0) {
+    const int o = bodyOrder;  // as setOrder holds it
+    order = o < 1 ? 1 : (o > capacity ? capacity : o);
+  }
+  VoiceLaneData& L = *lanes;
+  L.bodyRowsOrder = 0;
+  if (!same || capacity > kBodyRowCount) return;
+  for (int i = 0; i < kNumVoices; ++i) loadBodyColumn(i);
+  L.bodyRowsOrder = order;
+}
+
+// Audio thread: the rows back into the filters (but the voices in skip,
+// whose filters are newer than their columns); the bodies leave the rows.
+void SynthEngine::storeBodyRows(uint32_t skip) {
+  if (lanes->bodyRowsOrder == 0) return;
+  for (int i = 0; i < kNumVoices; ++i)
+    if (!(skip & (1u << i))) storeBodyColumn(i);
+  lanes->bodyRowsOrder = 0;
+}
+
 // Audio thread: the lane state of voice i from the voice.
 void SynthEngine::loadLane(int i) {
   VoiceLaneData& L = *lanes;
@@ -96,6 +154,43 @@ void SynthEngine::storeLane(int i) {
   v.mixLevel = L.mixLevel[i];
 }
 
+// Audio thread: one sample of the active voices' bodies in rows: due
+// coefficients first, then the step, then each filter's guard and counters.
+void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) {
+  VoiceLaneData& L = *lanes;
+  BodyRows& r = L.bodyRows;
+  BodyRowSets sets;
+  BodyRowStep step;
+  sets.order = step.order = L.bodyRowsOrder;
+  sets.due = 0;
+  step.active = active;
+  for (int i = 0; i < kNumVoices; ++i) {
+    StringVoice& v = *voices[i];
+    const bool on = i < count && (active & (1u << i));
+    if (on) {
+      v.tickBodyControls();
+      v.bodyPending = true;
+      if (v.body.dueByMask()) sets.due |= 1u << i;
+    }
+    sets.a[i] = v.body.set1.get();
+    sets.b[i] = v.body.set2.get();
+    sets.gain[i] = v.body.gain;
+    sets.lambda[i] = step.lambda[i] = on ? v.bodyWarp : 0.5;
+    sets.mix[i] = on ? v.bodyMix : 0.0;
+    step.x[i] = on ? L.bodyX[i] : 0.0;
+  }
+  const bool avx2 = path == SimdPath::kAvx2;
+  if (sets.due) (avx2 ? bodyavx2::rowCoefficients : bodysse2::rowCoefficients)(r, sets);
+  (avx2 ? bodyavx2::rowStep : bodysse2::rowStep)(r, step);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!(active & (1u << i))) continue;
+    bool tripped = false;
+    L.bodyY[i] = static_cast<float>(voices[i]->body.finishRowStep(step.y[i], tripped));
+    if (tripped)
+      for (int j = 0; j < kBodyRowCount; ++j) r.state[j][i] = 0.0;
+  }
+}
+
 // Audio thread: the steps of StringVoice::renderHead and renderTail in the
 // same order, the arithmetic of all voices at once. Free voices keep their
 // state (their lanes are masked) and cost the lane steps nothing extra.
@@ -107,18 +202,36 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
 
   // Queues and note starts; the lanes of a voice that starts are reloaded.
   uint32_t active = 0, choking = 0;
+  uint32_t fresh = 0;  // voices whose filter is newer than its body column
   for (int32_t i = 0; i < count; ++i) {
     StringVoice& v = *voices[i];
     // A note start reads and resets part of the voice: it gets the lanes'
     // state first and gives back what it set.
     const bool due = v.queuedCountdown == 0;
-    if (due) storeLane(i);
-    if (v.beginSample() || due) loadLane(i);
+    if (due) {
+      storeLane(i);
+      if (L.bodyRowsOrder) storeBodyColumn(i);
+    }
+    if (v.beginSample() || due) {
+      loadLane(i);
+      if (L.bodyRowsOrder && v.body.order == L.bodyRowsOrder)
+        loadBodyColumn(i);
+      else
+        fresh |= 1u << i;
+    }
     const int32_t st = v.state;
     v.bodyPending = false;
     if (st == VoiceFree) continue;
     active |= 1u << i;
     if (st == VoiceChoking) choking |= 1u << i;
+  }
+  if (L.bodyRowsOrder) {
+    // A voice of another order in play (a note start, more voices in use):
+    // the bodies leave the rows for the rest of the block.
+    bool same = fresh == 0;
+    for (int32_t i = 0; i < count && same; ++i)
+      same = !(active & (1u << i)) || voices[i]->body.order == L.bodyRowsOrder;
+    if (!same) storeBodyRows(fresh);
   }
   // Voices fill the pool from the front: four or fewer at the front take
   // the four-lane steps on the AVX2 path too.
@@ -157,7 +270,9 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
 
     K.headShape(L, s, x, limited);
 
-    if (bodyOn) {
+    if (bodyOn && L.bodyRowsOrder) {
+      renderBodyRows(active, count, path);
+    } else if (bodyOn) {
       BodyFilter* bodies[kNumVoices];
       double bodyIn[kNumVoices], bodyWarp[kNumVoices], bodyMix[kNumVoices], bodyOut[kNumVoices];
       int lane[kNumVoices];

@@ -27,6 +27,8 @@
 
 #include <cstdint>
 
+#include "BodyLanes.h"
+
 constexpr int kVoiceLanes = 8;
 
 // The engine settings the steps use, read once a block for all lanes (set
@@ -42,6 +44,10 @@ struct VoiceLaneSettings {
 
 struct VoiceLaneData {
   VoiceLaneSettings settings;  // set at the start of each block
+  // The voices' body filters side by side while they share one order
+  // (bodyRowsOrder; 0 when the bodies stay in their filters).
+  BodyRows bodyRows;
+  int32_t bodyRowsOrder;
   // Persistent while a block renders.
   float loopStateA[kVoiceLanes], loopStateB[kVoiceLanes];
   float followA[kVoiceLanes], followB[kVoiceLanes];      // followers' values

@@ -5,7 +5,8 @@
 // states after every block. Notes start inside blocks, more notes than
 // voices steal and choke, short releases end voices mid-block, the
 // all-voices-off controller and suspends free them, and the polyphony and
-// quality change between blocks. On a CPU without AVX2 the third engine
+// quality change between blocks; bodies blow up now and then and trip
+// their guard. On a CPU without AVX2 the third engine
 // runs the SSE2 lanes (the dispatch's fallback).
 #include <gtest/gtest.h>
 
@@ -67,7 +68,9 @@ void randomSound(std::vector<SynthEngine*>& engines, Stream& r) {
   v[kLeakage2] = r.chance(0.2) ? 0.0f : r.real(0.0f, 0.6f);
   v[kFilterTopology] = r.real(0.0f, 1.0f);
   v[kFilterOrder] = r.real(0.0f, 1.0f);
-  v[kResonance] = r.real(0.5f, 0.97f);
+  // Now and then a resonance beyond 1 (stored as given): bodies that blow up
+  // and trip their guard.
+  v[kResonance] = r.chance(0.15) ? r.real(1.2f, 1.6f) : r.real(0.5f, 0.97f);
   v[kWarp] = r.real(0.0f, 1.0f);
   v[kLFOWarpFreq] = r.real(0.0f, 0.3f);
   v[kLFOWarpAmp] = r.real(0.0f, 0.3f);
@@ -108,6 +111,8 @@ void expectSameVoices(const SynthEngine& a, const SynthEngine& b, const char* pa
     }
   }
 }
+
+uint32_t guardTrips = 0;  // body guard trips seen over all runs
 
 void comparePaths(uint32_t seed, float rate, double seconds) {
   Stream r(seed);
@@ -200,6 +205,14 @@ void comparePaths(uint32_t seed, float rate, double seconds) {
   }
   EXPECT_GT(steals, 0);
   EXPECT_GT(frees, 0);
+  uint32_t trips = 0;
+  for (StringVoice* v : engines[0]->voices) trips += v->body.guardTrips;
+  for (size_t k = 1; k < engines.size(); ++k) {
+    uint32_t other = 0;
+    for (StringVoice* v : engines[k]->voices) other += v->body.guardTrips;
+    EXPECT_EQ(trips, other) << simdPathName(kPaths[k]);
+  }
+  guardTrips += trips;
 }
 
 }  // namespace
@@ -215,6 +228,7 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
       if (HasFatalFailure()) return;
     }
   }
+  EXPECT_GT(guardTrips, 0u);  // the guard path was taken too
 }
 
 // The names the environment variable takes, and the fallback of a path the
