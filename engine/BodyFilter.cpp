@@ -194,8 +194,31 @@ typedef double Pair __attribute__((vector_size(16)));
 
 // Two or four pairs of doubles: 4 or 8 lanes on baseline x86-64. Named
 // members, not an array, so the compiler keeps them in registers.
+typedef long long PairBits __attribute__((vector_size(16)));
+
+// A pair of all-set or all-clear lanes for bits 0 and 1 of bits.
+inline PairBits pairMask(uint32_t bits) {
+  const PairBits b = {static_cast<long long>(bits & 1u), static_cast<long long>((bits >> 1) & 1u)};
+  return b != 0;
+}
+
+inline void blendPair(double* p, PairBits m, Pair n) {
+  Pair old;
+  __builtin_memcpy(&old, p, sizeof old);
+  const Pair x = (Pair)((m & (PairBits)n) | (~m & (PairBits)old));
+  __builtin_memcpy(p, &x, sizeof x);
+}
+
 struct Pairs2 {
+  struct Mask {
+    PairBits m[2];
+  };
   Pair a, b;
+  static Mask mask(uint32_t bits) { return {{pairMask(bits), pairMask(bits >> 2)}}; }
+  static void blendStore(double* p, const Mask& m, Pairs2 v) {
+    blendPair(p, m.m[0], v.a);
+    blendPair(p + 2, m.m[1], v.b);
+  }
   Pairs2() = default;
   Pairs2(Pair x, Pair y) : a(x), b(y) {}
   Pairs2(double x) : a{x, x}, b{x, x} {}
@@ -224,28 +247,14 @@ struct Pairs2 {
 };
 
 struct Pairs4 {
-  typedef long long Bits __attribute__((vector_size(16)));
   struct Mask {
-    Bits m[4];
+    Pairs2::Mask lo, hi;
   };
   Pairs2 lo, hi;
-  static Mask mask(uint32_t bits) {
-    Mask r;
-    for (int k = 0; k < 4; ++k) {
-      const Bits b = {static_cast<long long>((bits >> (2 * k)) & 1u),
-                      static_cast<long long>((bits >> (2 * k + 1)) & 1u)};
-      r.m[k] = b != 0;  // all bits set in a lane whose bit is
-    }
-    return r;
-  }
+  static Mask mask(uint32_t bits) { return {Pairs2::mask(bits), Pairs2::mask(bits >> 4)}; }
   static void blendStore(double* p, const Mask& m, Pairs4 v) {
-    const Pair n[4] = {v.lo.a, v.lo.b, v.hi.a, v.hi.b};
-    for (int k = 0; k < 4; ++k) {
-      Pair old;
-      __builtin_memcpy(&old, p + 2 * k, sizeof old);
-      const Pair x = (Pair)((m.m[k] & (Bits)n[k]) | (~m.m[k] & (Bits)old));
-      __builtin_memcpy(p + 2 * k, &x, sizeof x);
-    }
+    Pairs2::blendStore(p, m.lo, v.lo);
+    Pairs2::blendStore(p + 4, m.hi, v.hi);
   }
   Pairs4() = default;
   Pairs4(Pairs2 x, Pairs2 y) : lo(x), hi(y) {}
@@ -287,10 +296,18 @@ void coefficientStep(BodySetLanes& d) {
     bodykernels::runCoefficientStep<Pairs2>(d);
 }
 
-void rowStep(BodyRows& r, BodyRowStep& d) { bodykernels::runRowStep<Pairs4>(r, d); }
+void rowStep(BodyRows& r, BodyRowStep& d) {
+  if (d.lanes > 4)
+    bodykernels::runRowStep<Pairs4>(r, d);
+  else
+    bodykernels::runRowStep<Pairs2>(r, d);
+}
 
 void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
-  bodykernels::runRowCoefficients<Pairs4>(r, d);
+  if (d.lanes > 4)
+    bodykernels::runRowCoefficients<Pairs4>(r, d);
+  else
+    bodykernels::runRowCoefficients<Pairs2>(r, d);
 }
 
 }  // namespace bodysse2

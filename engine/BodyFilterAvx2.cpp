@@ -15,7 +15,16 @@ namespace {
 // One or two registers of four doubles: 4 or 8 lanes. Named members, not an
 // array, so the compiler keeps them in registers.
 struct Ymm1 {
+  typedef __m256d Mask;
   __m256d v;
+  static Mask mask(uint32_t bits) {
+    const __m256i b = _mm256_set1_epi64x(bits);
+    const __m256i l = _mm256_set_epi64x(8, 4, 2, 1);
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(b, l), l));
+  }
+  static void blendStore(double* p, Mask m, Ymm1 x) {
+    _mm256_storeu_pd(p, _mm256_blendv_pd(_mm256_loadu_pd(p), x.v, m));
+  }
   Ymm1() = default;
   Ymm1(__m256d x) : v(x) {}
   Ymm1(double x) : v(_mm256_set1_pd(x)) {}
@@ -45,15 +54,10 @@ struct Ymm2 {
     __m256d lo, hi;
   };
   Ymm1 lo, hi;
-  static Mask mask(uint32_t bits) {
-    const __m256i b = _mm256_set1_epi64x(bits);
-    const __m256i l = _mm256_set_epi64x(8, 4, 2, 1), h = _mm256_set_epi64x(128, 64, 32, 16);
-    return {_mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(b, l), l)),
-            _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(b, h), h))};
-  }
+  static Mask mask(uint32_t bits) { return {Ymm1::mask(bits), Ymm1::mask(bits >> 4)}; }
   static void blendStore(double* p, const Mask& m, Ymm2 v) {
-    _mm256_storeu_pd(p, _mm256_blendv_pd(_mm256_loadu_pd(p), v.lo.v, m.lo));
-    _mm256_storeu_pd(p + 4, _mm256_blendv_pd(_mm256_loadu_pd(p + 4), v.hi.v, m.hi));
+    Ymm1::blendStore(p, m.lo, v.lo);
+    Ymm1::blendStore(p + 4, m.hi, v.hi);
   }
   Ymm2() = default;
   Ymm2(Ymm1 x, Ymm1 y) : lo(x), hi(y) {}
@@ -95,10 +99,18 @@ void coefficientStep(BodySetLanes& d) {
     bodykernels::runCoefficientStep<Ymm1>(d);
 }
 
-void rowStep(BodyRows& r, BodyRowStep& d) { bodykernels::runRowStep<Ymm2>(r, d); }
+void rowStep(BodyRows& r, BodyRowStep& d) {
+  if (d.lanes > 4)
+    bodykernels::runRowStep<Ymm2>(r, d);
+  else
+    bodykernels::runRowStep<Ymm1>(r, d);
+}
 
 void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
-  bodykernels::runRowCoefficients<Ymm2>(r, d);
+  if (d.lanes > 4)
+    bodykernels::runRowCoefficients<Ymm2>(r, d);
+  else
+    bodykernels::runRowCoefficients<Ymm1>(r, d);
 }
 
 }  // namespace bodyavx2

@@ -113,17 +113,22 @@ void runCoefficientStep(BodySetLanes& d) {
   norm.store(d.norm);
 }
 
-// Row lanes (BodyRows) for a Vec of eight doubles that also has
-// Vec::Mask, static mask(bits) and static blendStore(p, mask, v), which
-// stores v into the masked lanes of p only.
-template <class Vec>
+// Row lanes (BodyRows) for a Vec of four or eight doubles (the first lanes
+// of each row) that also has Vec::Mask, static mask(bits) and static
+// blendStore(p, mask, v), which stores v into the masked lanes of p only.
+template <class Vec, bool kAll>
 struct RowStepLanes {
   using V = Vec;
   BodyRows& r;
   typename Vec::Mask m;
   V loadS(int j) const { return V::load(r.state[j]); }
   V loadC(int j) const { return V::load(r.coef[j]); }
-  void storeO(int j, V v) const { V::blendStore(r.state[j], m, v); }  // in place
+  void storeO(int j, V v) const {  // in place; every lane when kAll
+    if (kAll)
+      v.store(r.state[j]);
+    else
+      V::blendStore(r.state[j], m, v);
+  }
 };
 
 template <class Vec>
@@ -139,12 +144,21 @@ struct RowSetLanes {
 
 // In place is exact: each step reads state element j before it writes it
 // and never reads it again.
-template <class Vec>
-void runRowStep(BodyRows& r, BodyRowStep& d) {
-  const RowStepLanes<Vec> l{r, Vec::mask(d.active)};
+template <class Vec, bool kAll>
+void runRowStepOf(BodyRows& r, BodyRowStep& d) {
+  const RowStepLanes<Vec, kAll> l{r, Vec::mask(d.active)};
   const Vec y = sampleStep(l, d.order, Vec::load(r.warpK), Vec::load(d.lambda), Vec::load(r.norm),
                            Vec::load(d.x));
   y.store(d.y);
+}
+
+// All lanes active (the usual case of a full pool) need no blend.
+template <class Vec>
+void runRowStep(BodyRows& r, BodyRowStep& d) {
+  if (d.active == (1u << d.lanes) - 1u)
+    runRowStepOf<Vec, true>(r, d);
+  else
+    runRowStepOf<Vec, false>(r, d);
 }
 
 template <class Vec>

@@ -44,6 +44,7 @@ struct BodyRows {
 
 struct BodyRowStep {
   int order;
+  int lanes;        // 4 (only lanes 0..3 step) or 8
   uint32_t active;  // bit i: lane i steps
   double lambda[8], x[8];
   double y[8];  // out: outputs before the guard
@@ -51,6 +52,7 @@ struct BodyRowStep {
 
 struct BodyRowSets {
   int order;
+  int lanes;     // 4 (only lanes 0..3 are due) or 8
   uint32_t due;  // bit i: lane i takes new coefficients
   const double* a[8];
   const double* b[8];

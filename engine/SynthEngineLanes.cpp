@@ -164,6 +164,7 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   sets.order = step.order = L.bodyRowsOrder;
   sets.due = 0;
   step.active = active;
+  sets.lanes = step.lanes = (active & 0xF0u) ? 8 : 4;
   for (int i = 0; i < kNumVoices; ++i) {
     StringVoice& v = *voices[i];
     const bool on = i < count && (active & (1u << i));

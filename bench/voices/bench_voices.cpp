@@ -76,8 +76,9 @@ struct StringPlayer final : Player {
     synth.setSampleRate(static_cast<float>(kRate));
     synth.setBlockSize(kBlock);
     synth.setProgram(program);
-    // (order - 0.5) / 29 lands inside the step of `order` taps.
-    synth.setParameter(kFilterOrder, (static_cast<float>(order) - 0.5f) / 29.0f);
+    // (order - 0.5) / 29 lands inside the step of `order` taps; order 0
+    // keeps the program's own.
+    if (order > 0) synth.setParameter(kFilterOrder, (static_cast<float>(order) - 0.5f) / 29.0f);
     // A pool of as many voices as notes, so a repluck takes over a voice
     // and exactly `voiceCount` voices sound (0 notes: a pool of 8, all free).
     const int pool = voiceCount > 0 ? voiceCount : kNumVoices;
@@ -211,6 +212,10 @@ int main(int argc, char** argv) {
     cases.push_back({caseName(path, 0, 10, 0), [=] {
                        return std::unique_ptr<Player>(new StringPlayer(path, 0, 0, 10));
                      }});
+    for (int voices : kVoiceCounts)  // program 0 as stored
+      cases.push_back({caseName(path, 0, 0, voices), [=] {
+                         return std::unique_ptr<Player>(new StringPlayer(path, voices, 0, 0));
+                       }});
     for (int program : kPrograms)
       for (int order : kOrders)
         for (int voices : kVoiceCounts)
@@ -258,8 +263,16 @@ int main(int argc, char** argv) {
   std::printf("%-4s %-5s %-6s | %8s %6s %6s | %8s %6s %6s %6s | %8s %6s %6s %6s | %6s %6s\n", "prog",
               "order", "voices", "scalar", "spread", "CPU%", "sse2", "spread", "CPU%", "xscal",
               "avx2", "spread", "CPU%", "xscal", "xMand", "xStif");
-  for (int program : kPrograms) {
-    for (int order : kOrders) {
+  struct Row {
+    int program, order;
+  };
+  std::vector<Row> rows;
+  for (int program : kPrograms)
+    for (int order : kOrders) rows.push_back({program, order});
+  rows.push_back({0, 0});
+  for (const Row& row : rows) {
+    const int program = row.program, order = row.order;
+    {
       for (int voices : kVoiceCounts) {
         const Case* s = find(caseName(SimdPath::kScalar, program, order, voices));
         const Case* e = find(caseName(SimdPath::kSse2, program, order, voices));
@@ -267,8 +280,10 @@ int main(int argc, char** argv) {
         const Case* m = find("Mandolin/v" + std::to_string(voices));
         const Case* k = find("StifKarp/v" + std::to_string(voices));
         const double fs = s->median(), fe = e->median(), fa = a->median();
-        std::printf("%-4d %-5d %-6d | %8.1f %5.0f%% %6.2f | %8.1f %5.0f%% %6.2f %6.2f | %8.1f %5.0f%% %6.2f %6.2f |",
-                    program, order, voices, fs, 100 * s->spread(), 100 / fs, fe,
+        char orderText[8];
+        std::snprintf(orderText, sizeof orderText, order ? "%d" : "own", order);
+        std::printf("%-4d %-5s %-6d | %8.1f %5.0f%% %6.2f | %8.1f %5.0f%% %6.2f %6.2f | %8.1f %5.0f%% %6.2f %6.2f |",
+                    program, orderText, voices, fs, 100 * s->spread(), 100 / fs, fe,
                     100 * e->spread(), 100 / fe, fe / fs, fa, 100 * a->spread(), 100 / fa, fa / fs);
         if (m && k)
           std::printf(" %6.2f %6.2f\n", fa / m->median(), fa / k->median());
@@ -299,7 +314,8 @@ int main(int argc, char** argv) {
 #else
   std::printf("\n(the reference instruments were not built: STK is not installed)\n");
 #endif
-  std::printf("\nxscal: against the scalar path; xMand, xStif: the AVX2 lanes against as many\n"
+  std::printf("\norder own: the program's own body order (program 0: 22)\n"
+              "xscal: against the scalar path; xMand, xStif: the AVX2 lanes against as many\n"
               "reference voices (above 1: faster than the reference)\n");
   return 0;
 }
