@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BodyFilter.h"
+#include "HeldSettings.h"
 #include "StringVoice.h"
 #include "SynthEngine.h"
 #include "VoiceLanes.h"
@@ -33,13 +34,13 @@ void SynthEngine::loadLaneSettings() {
   s.loopPole1 = loopPole1;
   s.loopPole2 = loopPole2;
   s.mixB = mixB;
-  s.leakCutoff = fCurrentParams[kLeakageCutoff];
+  s.leakCutoff = heldParam(*this, kLeakageCutoff);
   s.leakage1 = leakage1;
   s.leakage2 = leakage2;
-  s.sign = fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
+  s.sign = heldParam(*this, kPolarity2) > 0.5f ? 1.0f : -1.0f;
   s.leakageOn = leakage1On || leakage2On;
   s.bodyOn = body1On || body2On;
-  const float topology = fCurrentParams[kFilterTopology];
+  const float topology = heldParam(*this, kFilterTopology);
   s.bodyPlace = topology >= 0.6666667f
                     ? StringVoice::kBodyOnOutput
                     : (topology > 0.33333334f ? StringVoice::kBodyInLeakBA : StringVoice::kBodyInLeakAB);
@@ -306,7 +307,20 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
       v.lineB.tick(L.lineInB[i]);
       v.highQualityNow = hq;
       v.mixLevel = L.mixLevel[i];
-      L.out[i] = v.finishSample(L.out[i]);
+      const uint32_t trips = voiceGuardTrips;
+      L.out[i] = v.finishSample(L.t[i], L.u[i], L.out[i]);
+      if (voiceGuardTrips != trips) {
+        // The guard stopped and cleared the voice: its lanes take the
+        // cleared state (what the guard keeps comes from the lanes first),
+        // its body column the cleared filter state (the coefficients stay,
+        // as in the filter).
+        v.gainA = L.gainA[i];
+        v.gainB = L.gainB[i];
+        v.antiDenormal = L.antiDenormal[i];
+        loadLane(i);
+        if (L.bodyRowsOrder)
+          for (int j = 0; j < kBodyRowCount; ++j) L.bodyRows.state[j][i] = 0.0;
+      }
     }
   }
 

@@ -5,14 +5,15 @@
 // states after every block. Notes start inside blocks, more notes than
 // voices steal and choke, short releases end voices mid-block, the
 // all-voices-off controller and suspends free them, and the polyphony and
-// quality change between blocks; bodies blow up now and then and trip
-// their guard. On a CPU without AVX2 the third engine
+// quality change between blocks; strings run away now and then and trip
+// the body's and the voice's guards. On a CPU without AVX2 the third engine
 // runs the SSE2 lanes (the dispatch's fallback).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -68,9 +69,7 @@ void randomSound(std::vector<SynthEngine*>& engines, Stream& r) {
   v[kLeakage2] = r.chance(0.2) ? 0.0f : r.real(0.0f, 0.6f);
   v[kFilterTopology] = r.real(0.0f, 1.0f);
   v[kFilterOrder] = r.real(0.0f, 1.0f);
-  // Now and then a resonance beyond 1 (stored as given): bodies that blow up
-  // and trip their guard.
-  v[kResonance] = r.chance(0.15) ? r.real(1.2f, 1.6f) : r.real(0.5f, 0.97f);
+  v[kResonance] = r.real(0.5f, 0.97f);
   v[kWarp] = r.real(0.0f, 1.0f);
   v[kLFOWarpFreq] = r.real(0.0f, 0.3f);
   v[kLFOWarpAmp] = r.real(0.0f, 0.3f);
@@ -112,7 +111,7 @@ void expectSameVoices(const SynthEngine& a, const SynthEngine& b, const char* pa
   }
 }
 
-uint32_t guardTrips = 0;  // body guard trips seen over all runs
+uint32_t bodyGuardTrips = 0, voiceGuardTrips = 0;  // over all runs
 
 void comparePaths(uint32_t seed, float rate, double seconds) {
   Stream r(seed);
@@ -173,6 +172,14 @@ void comparePaths(uint32_t seed, float rate, double seconds) {
       } else if (what < 95) {
         const float v = r.real(0.0f, 1.0f);
         for (SynthEngine* e : engines) setParam(*e, kPolyphony, v);
+      } else if (what < 96) {
+        // A string runs away: the body's and the voice's guards trip.
+        const int voice = r.pick(0, kNumVoices - 1);
+        const float bad = r.chance(0.5) ? 1e9f : std::numeric_limits<float>::quiet_NaN();
+        for (SynthEngine* e : engines) {
+          StringLine& line = e->voices[voice]->lineA;
+          for (int i = 0; i < line.capacity; ++i) line.buffer[i] = bad;
+        }
       } else if (what < 97) {
         const float v = r.chance(0.5) ? 1.0f : 0.0f;
         for (SynthEngine* e : engines) setParam(*e, kQuality, v);
@@ -211,8 +218,10 @@ void comparePaths(uint32_t seed, float rate, double seconds) {
     uint32_t other = 0;
     for (StringVoice* v : engines[k]->voices) other += v->body.guardTrips;
     EXPECT_EQ(trips, other) << simdPathName(kPaths[k]);
+    EXPECT_EQ(engines[0]->voiceGuardTrips, engines[k]->voiceGuardTrips) << simdPathName(kPaths[k]);
   }
-  guardTrips += trips;
+  bodyGuardTrips += trips;
+  voiceGuardTrips += engines[0]->voiceGuardTrips;
 }
 
 }  // namespace
@@ -228,7 +237,8 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
       if (HasFatalFailure()) return;
     }
   }
-  EXPECT_GT(guardTrips, 0u);  // the guard path was taken too
+  EXPECT_GT(bodyGuardTrips, 0u);  // the guard paths were taken too
+  EXPECT_GT(voiceGuardTrips, 0u);
 }
 
 // The names the environment variable takes, and the fallback of a path the
