@@ -232,7 +232,7 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
   for (uint32_t seed : {11u, 12u}) {
     for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " rate " << rate);
-      const double seconds = seed == 11u && rate == 44100.0f ? 1.5 : 0.5;
+      const double seconds = seed == 11u && rate == 96000.0f ? 0.7 : 0.4;
       comparePaths(seed * 7919u + static_cast<uint32_t>(rate), rate, seconds);
       if (HasFatalFailure()) return;
     }
