@@ -6,9 +6,10 @@
 // (STK's Mandolin and StifKarp, from Debian's libstk-dev) on the same notes.
 // Notes are plucked again every half second so every voice keeps sounding.
 // The cases run interleaved in several rounds; the table gives each case's
-// median over the rounds and the spread (largest minus smallest over the
-// median), then the ratios to the scalar path and to the references.
-//   bench_voices [--rounds N] [--seconds S]   (defaults 5 rounds, 0.15 s per case)
+// fastest round (on a shared machine the least disturbed) and the spread
+// (how far the median round falls behind it), then the ratios to the scalar
+// path and to the references.
+//   bench_voices [--rounds N] [--seconds S]   (defaults 7 rounds, 0.1 s per case)
 //   bench_voices --only CASE [--seconds S]   one case (such as avx2/p0/o10/v8),
 //                                             printed alone: for profiling
 #include <algorithm>
@@ -138,17 +139,18 @@ struct Case {
   std::function<std::unique_ptr<Player>()> make;
   std::vector<double> factors = {};
   int sounding = -1;
+  // The fastest round: on a shared machine the least disturbed one.
+  double best() const {
+    return factors.empty() ? 0.0 : *std::max_element(factors.begin(), factors.end());
+  }
   double median() const {
     std::vector<double> f = factors;
     std::sort(f.begin(), f.end());
     const size_t n = f.size();
     return n == 0 ? 0.0 : (n % 2 ? f[n / 2] : 0.5 * (f[n / 2 - 1] + f[n / 2]));
   }
-  double spread() const {
-    if (factors.empty()) return 0.0;
-    const auto [lo, hi] = std::minmax_element(factors.begin(), factors.end());
-    return (*hi - *lo) / median();
-  }
+  // How far the median round falls behind the best one.
+  double spread() const { return factors.empty() ? 0.0 : (best() - median()) / best(); }
 };
 
 volatile float gSink = 0.0f;
@@ -191,8 +193,8 @@ std::string caseName(SimdPath path, int program, int order, int voices) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
-  double seconds = 0.15;
+  int rounds = 7;
+  double seconds = 0.1;
   const char* only = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
@@ -257,8 +259,9 @@ int main(int argc, char** argv) {
     return nullptr;
   };
 
-  std::printf("\nrealtime factor (seconds of audio per CPU second, median of %d rounds; spread\n"
-              "= (max - min) / median), CPU %% = share of one core at realtime; 44100 Hz, block 64\n\n",
+  std::printf("\nrealtime factor (seconds of audio per CPU second, fastest of %d rounds; spread\n"
+              "= how far the median round falls behind), CPU %% = share of one core at realtime;\n"
+              "44100 Hz, block 64\n\n",
               rounds);
   std::printf("%-4s %-5s %-6s | %8s %6s %6s | %8s %6s %6s %6s | %8s %6s %6s %6s | %6s %6s\n", "prog",
               "order", "voices", "scalar", "spread", "CPU%", "sse2", "spread", "CPU%", "xscal",
@@ -279,14 +282,14 @@ int main(int argc, char** argv) {
         const Case* a = find(caseName(SimdPath::kAvx2, program, order, voices));
         const Case* m = find("Mandolin/v" + std::to_string(voices));
         const Case* k = find("StifKarp/v" + std::to_string(voices));
-        const double fs = s->median(), fe = e->median(), fa = a->median();
+        const double fs = s->best(), fe = e->best(), fa = a->best();
         char orderText[8];
         std::snprintf(orderText, sizeof orderText, order ? "%d" : "own", order);
         std::printf("%-4d %-5s %-6d | %8.1f %5.0f%% %6.2f | %8.1f %5.0f%% %6.2f %6.2f | %8.1f %5.0f%% %6.2f %6.2f |",
                     program, orderText, voices, fs, 100 * s->spread(), 100 / fs, fe,
                     100 * e->spread(), 100 / fe, fe / fs, fa, 100 * a->spread(), 100 / fa, fa / fs);
         if (m && k)
-          std::printf(" %6.2f %6.2f\n", fa / m->median(), fa / k->median());
+          std::printf(" %6.2f %6.2f\n", fa / m->best(), fa / k->best());
         else
           std::printf(" %6s %6s\n", "-", "-");
         if (s->sounding != voices || a->sounding != voices)
@@ -298,7 +301,7 @@ int main(int argc, char** argv) {
   std::printf("\nno note, 8 free voices (program 0, order 10):");
   for (SimdPath path : kPaths) {
     const Case* c = find(caseName(path, 0, 10, 0));
-    std::printf("  %s %.0f (CPU %.3f%%)", simdPathName(path), c->median(), 100 / c->median());
+    std::printf("  %s %.0f (CPU %.3f%%)", simdPathName(path), c->best(), 100 / c->best());
   }
   std::printf("\n");
 #ifdef TW_HAVE_STK
@@ -308,7 +311,7 @@ int main(int argc, char** argv) {
     for (const char* n : {"Mandolin", "StifKarp"}) {
       const Case* c = find(std::string(n) + "/v" + std::to_string(voices));
       std::printf("%-8s %d voice%s %8.1f %5.0f%% %6.2f\n", n, voices, voices == 1 ? " " : "s",
-                  c->median(), 100 * c->spread(), 100 / c->median());
+                  c->best(), 100 * c->spread(), 100 / c->best());
     }
   }
 #else
