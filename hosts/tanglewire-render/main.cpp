@@ -5,15 +5,20 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "EditorSnapshot.h"
 #include "InfoTable.h"
 #include "Lookup.h"
+#include "Lv2Run.h"
 #include "MidiFile.h"
 #include "Options.h"
+#include "OutputSink.h"
+#include "Plot.h"
 #include "PluginHost.h"
 #include "PresetIo.h"
 #include "Progress.h"
@@ -31,7 +36,8 @@ int fail(int code, const std::string& message) {
 }
 
 // The build's plug-in: <build>/plugin/ next to <build>/hosts/tanglewire-render/,
-// or a library beside the tool (an installed copy).
+// or a library beside the tool, or an installed one: <bin>/../lib/vst/ (a
+// system install), ~/.vst/ (a user's install).
 std::string defaultPluginPath() {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -43,32 +49,12 @@ std::string defaultPluginPath() {
   if (access(build.c_str(), F_OK) == 0) return build;
   const std::string beside = dir + "/tanglewire-vs.so";
   if (access(beside.c_str(), F_OK) == 0) return beside;
+  const std::string system = dir + "/../lib/vst/tanglewire-vs.so";
+  if (access(system.c_str(), F_OK) == 0) return system;
+  const char* home = std::getenv("HOME");
+  const std::string user = std::string(home ? home : "") + "/.vst/tanglewire-vs.so";
+  if (home && *home && access(user.c_str(), F_OK) == 0) return user;
   return build;
-}
-
-// Writes the WAV, fingerprints the float samples (little-endian, interleaved).
-class OutputSink : public BlockSink {
- public:
-  WavWriter wav;
-  Sha256 sha;
-  bool write(const float* interleaved, int frames, int channels, std::string& error) override {
-    const size_t count = size_t(frames) * size_t(channels);
-    for (size_t i = 0; i < count; ++i) {
-      uint32_t bits;
-      std::memcpy(&bits, &interleaved[i], 4);
-      const uint8_t le[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
-                             uint8_t(bits >> 24)};
-      sha.update(le, 4);
-    }
-    return wav.write(interleaved, frames, error);
-  }
-};
-
-std::string dbfs(float peak) {
-  if (!(peak > 0.0f)) return "silent";
-  char text[32];
-  std::snprintf(text, sizeof text, "peak %.1f dBFS", 20.0 * std::log10(double(peak)));
-  return text;
 }
 
 int run(const Options& o) {
@@ -87,6 +73,8 @@ int run(const Options& o) {
       return fail(kExitBadInput, text);
     }
   }
+
+  if (!o.lv2Uri.empty()) return runLv2(o, song, plan);
 
   const std::string pluginPath = o.pluginPath.empty() ? defaultPluginPath() : o.pluginPath;
   PluginHost host;
@@ -123,6 +111,8 @@ int run(const Options& o) {
   OutputSink sink;
   if (!sink.wav.open(o.outPath, o.sampleRate, host.numOutputs(), o.format, error))
     return fail(kExitBadOutput, error);
+  if (!o.plotPath.empty())
+    sink.plot = std::make_unique<RenderPlot>(plan.totalFrames, o.sampleRate, host.numOutputs());
   ProgressBar bar(stderr, !o.quiet);
   RenderStats stats;
   const bool rendered = renderSong(
@@ -133,12 +123,13 @@ int run(const Options& o) {
   if (!sink.wav.close(error)) return fail(kExitBadOutput, error);
   const std::string digest = sink.sha.hexDigest();
   if (!o.quiet) {
-    std::printf("wrote %s: %.2f s, %d channels, %d Hz, %s, %llu events, %s%s\n", o.outPath.c_str(),
-                double(stats.frames) / o.sampleRate, host.numOutputs(), o.sampleRate,
-                sampleFormatName(o.format), (unsigned long long)stats.eventsSent,
-                dbfs(stats.peak).c_str(), stats.nonFinite ? ", NOT FINITE samples" : "");
+    printSummary(o.outPath, stats, o.sampleRate, host.numOutputs(), o.format);
   }
   if (o.printSha256) std::printf("sha256 %s\n", digest.c_str());
+  if (sink.plot) {  // after the WAV, which stays written when the picture fails
+    const std::string title = o.outPath.substr(o.outPath.rfind('/') + 1);
+    if (!sink.plot->writePng(o.plotPath, title, error)) return fail(kExitBadOutput, error);
+  }
   if (stats.nonFinite) return fail(kExitFailure, "the plug-in produced samples that are not finite");
   return kExitOk;
 }
@@ -150,13 +141,16 @@ int run(const Options& o) {
 // The leak checker of this toolchain faults while it walks the plug-in's
 // dynamic thread-local block, so thread-local roots are not walked. The
 // loader's own records, which only thread-local storage points at, are then
-// named here so they do not read as leaks; every other heap leak is reported.
+// named here so they do not read as leaks, as is the font cache fontconfig
+// keeps for the process once --plot has drawn text; every other heap leak is
+// reported.
 extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:_dlerror_run\n"
          "leak:_dl_map_object_deps\n"
          "leak:add_name_to_object\n"
-         "leak:_dl_exception_create_format\n";
+         "leak:_dl_exception_create_format\n"
+         "leak:libfontconfig.so\n";
 }
 #endif
 #endif
