@@ -11,6 +11,10 @@
 //   processBatch(filters, x, lambda, mix, y, count, path)
 //                                       static: process for several filters
 //                                       at once, the same bits on every path
+//   finishRowStep(y, tripped&), dueByMask()
+//                                       for the engine's body rows: the end of
+//                                       process after a step run elsewhere, and
+//                                       due() without a division
 //   lastOutput() -> double
 //   randomBody(values, seed, count)     static: fill values with a random body
 //   bodyTypeIndex(float stored)         static: body-type index 0..12 of a
@@ -66,6 +70,11 @@ class BodyFilter final {
   // processBatch: y[i] = filters[i]->process(x[i], lambda[i], mix[i]) for
   // every i < count, bit for bit; the filters must be distinct. Filters of
   // the same order run four at a time, so their serial chains overlap.
+  // On the vector paths groups hold up to eight filters (SimdPath.h).
+  static void processBatch(BodyFilter* const* filters, const double* x, const double* lambda,
+                           const double* mix, double* y, int count,
+                           SimdPath path = SimdPath::kScalar);
+
   // The end of a step the engine ran in BodyRows (BodyLanes.h): the guard,
   // the state swap and the bookkeeping of process, on this filter's output
   // y before the guard. Returns the output; `tripped` tells whether the
@@ -81,10 +90,6 @@ class BodyFilter final {
     const uint32_t n = static_cast<uint32_t>(static_cast<int>(interval));
     return (n & (n - 1u)) == 0u ? (counter & (n - 1u)) == 0u : counter % n == 0u;
   }
-  // On the vector paths groups hold up to eight filters (SimdPath.h).
-  static void processBatch(BodyFilter* const* filters, const double* x, const double* lambda,
-                           const double* mix, double* y, int count,
-                           SimdPath path = SimdPath::kScalar);
 
   // Plain state.
   bool useB = false;
