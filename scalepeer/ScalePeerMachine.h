@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "../engine/Relaxed.h"
+
 #include "ChordChoices.h"
 #include "GlobalValues.h"
 #include "Mdk.h"
@@ -91,11 +93,13 @@ public:
   ScalePeerEx ex{*this};
   GlobalValues gval;
   TargetBinding* binding = nullptr;
-  int currentScale = 0;
-  int currentRoot = 0;
-  int lowOctave = 4;
-  int highOctave = 5;
-  int targetTrack = 0;
+  // Written by Tick, read by the value texts and dialogs on the interface
+  // thread: single values, relaxed; a reader loads each once.
+  Relaxed<int> currentScale{0};
+  Relaxed<int> currentRoot{0};
+  Relaxed<int> lowOctave{4};
+  Relaxed<int> highOctave{5};
+  Relaxed<int> targetTrack{0};
   CMachine* ownMachine = nullptr;
   std::atomic<bool> loading{false};
   ScaleEntry scales[kNumScaleSlots];

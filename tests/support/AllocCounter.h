@@ -5,17 +5,17 @@
 // pthread_mutex_lock, pthread_mutex_trylock, nanosleep, sched_yield and
 // write.
 //
-// Under AddressSanitizer (TW_SANITIZED), which owns the allocation
+// Under AddressSanitizer or ThreadSanitizer (TW_SANITIZED), which owns the allocation
 // functions, nothing is replaced: allocations and frees are counted through
 // the sanitizer's allocator hooks, locks and blocking calls not at all.
 #pragma once
 
 #include <atomic>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TW_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TW_SANITIZED 1
 #endif
 #endif
