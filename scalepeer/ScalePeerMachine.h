@@ -45,6 +45,15 @@ private:
   ScalePeerAutomation automation;
 };
 
+// A menu command whose dialog is open (interface thread). A machine deleted
+// meanwhile (the host's interface runs behind a modal dialog) detaches the
+// dialog from it and marks the command, so nothing touches the machine after.
+struct RunningCommand {
+  ScalePeerMachine** dialogMachine = nullptr;  // the dialog's machine pointer
+  bool machineGone = false;
+  RunningCommand* next = nullptr;
+};
+
 class ScalePeerMachine : public CMDKMachineInterface {
 public:
   ScalePeerMachine();
@@ -105,6 +114,7 @@ public:
   ScaleEntry scales[kNumScaleSlots];
   std::atomic<bool> chordMode{false};
   std::atomic<ChordChoiceList*> chordChoices{nullptr};
+  RunningCommand* runningCommands = nullptr;  // interface thread only
 
 private:
   enum class Caller { Tick, UserInterface };
