@@ -15,6 +15,7 @@ cmake -S "$ROOT" -B "$BUILD_TSAN" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 runs=(
   "tests/threads/threads_test *"
   "tests/threads/tonalink_threads_test *"
+  "tests/torture/plugin_torture_test *"
   "tests/scalepeer/tonalink_test TonalinkBinding.ChordListSwapsWhileTicking"
   "tests/editor/editor_window_test *Thread*"
   "tests/editor/editor_kit_test CBitmapResources.*"
