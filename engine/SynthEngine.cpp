@@ -21,7 +21,17 @@ SynthEngine::SynthEngine() {
     x = x * r;
   }
 
-  for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
+  // A voice that cannot be made (out of memory) throws out of this
+  // constructor, so the destructor never runs: the voices made go here.
+  try {
+    for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
+  } catch (...) {
+    for (StringVoice*& v : voices) {
+      delete v;
+      v = nullptr;
+    }
+    throw;
+  }
 }
 
 SynthEngine::~SynthEngine() {

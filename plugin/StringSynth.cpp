@@ -19,7 +19,10 @@ void copyText(char* dst, const char* src, size_t size) {
 
 StringSynth::StringSynth(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams),
-      programs(new (std::nothrow) SynthProgram[kNumPrograms]) {
+      programs(nullptr) {
+  // Made once the members are: a member that cannot be made (out of memory)
+  // throws before this body, and the bank must not be left behind then.
+  programs = new (std::nothrow) SynthProgram[kNumPrograms];
   if (audioMaster) {
     setNumInputs(kNumInputs);
     setNumOutputs(kNumOutputs);

@@ -5,9 +5,10 @@
 // pthread_mutex_lock, pthread_mutex_trylock, nanosleep, sched_yield and
 // write.
 //
-// Under AddressSanitizer or ThreadSanitizer (TW_SANITIZED), which owns the allocation
-// functions, nothing is replaced: allocations and frees are counted through
-// the sanitizer's allocator hooks, locks and blocking calls not at all.
+// Under AddressSanitizer or ThreadSanitizer (TW_SANITIZED), which owns the
+// C allocation functions, only the C++ operators are replaced (on top of the
+// sanitizer's malloc); allocations and frees are counted through the
+// sanitizer's allocator hooks, locks and blocking calls not at all.
 #pragma once
 
 #include <atomic>
@@ -27,5 +28,13 @@ extern std::atomic<int> allocations, frees, locks, blockingCalls;
 
 // Sets every count to zero (watching stays as it is).
 void reset();
+
+// Makes the n-th C++ allocation from now on (1: the next one, any thread)
+// fail, once: the throwing forms of operator new throw std::bad_alloc, the
+// nothrow forms give null. 0 disarms (allocationFailed still tells). Works in every build: the operator new
+// forms are replaced here in the sanitizer builds too.
+void failAllocation(int n);
+// Whether the armed allocation has failed.
+bool allocationFailed();
 
 }  // namespace allocs
