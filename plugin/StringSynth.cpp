@@ -103,6 +103,13 @@ int32_t StringSynth::canDo(const char* text) {
 void StringSynth::render(float** inputs, float** outputs, int32_t frames, bool replacing) {
   if (!outputs || !outputs[0] || !outputs[1]) return;
   engine.render(inputs, outputs, frames, replacing);
+  // A tiny volume (or any tiny gain) would hand the host subnormal samples,
+  // slow to work with on many machines: they leave as zeros of their sign.
+  for (int c = 0; c < kNumOutputs; ++c) {
+    float* out = outputs[c];
+    for (int32_t j = 0; j < frames; ++j)
+      if (std::fpclassify(out[j]) == FP_SUBNORMAL) out[j] = std::copysign(0.0f, out[j]);
+  }
 }
 
 void StringSynth::applyQuality() { engine.applyQuality(); }

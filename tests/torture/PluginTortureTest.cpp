@@ -1,6 +1,7 @@
 // Call-order torture of the plug-in through its binary interface (the built
 // library loaded with dlopen): host call sequences a well-behaved host never
-// makes, each with the outcome it must have. Under the address sanitizer
+// makes, each with the outcome it must have. Every block must be finite and
+// free of subnormal samples. Under the address sanitizer
 // the same table also proves no leak and no touch of freed memory.
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ struct Chord {
 enum class Op {
   Resume, Suspend, Notes, Process, ProcessAdding, Rate, Block, Program,
   EditOpen, EditClose, EditIdle, SaveBank, LoadBank, SaveProgram, LoadProgram, Close,
+  Volume,
 };
 struct Step {
   Op op;
@@ -91,6 +93,10 @@ const Case kCases[] = {
      Sound::Any},
     {"editor opened twice, closed once, then the effect closed",
      {{Op::EditOpen}, {Op::EditOpen}, {Op::EditIdle}, {Op::EditClose}, {Op::Close}}, Sound::Any},
+    {"a tiny volume: quiet, but never a subnormal sample",
+     {{Op::Resume}, {Op::Volume, 1.4551915e-11}, {Op::Notes}, {Op::Process, 4096},
+      {Op::Volume, 1e-30}, {Op::Notes}, {Op::Process, 4096}, {Op::ProcessAdding, 4096}},
+     Sound::Any},
     {"chunks saved and loaded with the editor open",
      {{Op::EditOpen}, {Op::SaveBank}, {Op::Program, 3}, {Op::LoadBank}, {Op::EditIdle},
       {Op::SaveProgram}, {Op::Program, 5}, {Op::LoadProgram}, {Op::EditIdle}, {Op::Resume},
@@ -129,6 +135,8 @@ void play(AEffect* fx, const Case& c) {
         double energy = 0;
         for (size_t i = 0; i < l.size(); ++i) {
           ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << "frame " << i;
+          ASSERT_NE(std::fpclassify(l[i]), FP_SUBNORMAL) << "frame " << i;
+          ASSERT_NE(std::fpclassify(r[i]), FP_SUBNORMAL) << "frame " << i;
           energy += double(l[i]) * l[i] + double(r[i]) * r[i];
         }
         if (frames > 0) lastEnergy = energy;
@@ -172,6 +180,9 @@ void play(AEffect* fx, const Case& c) {
       case Op::Close:
         closeEffect(fx);
         closed = true;
+        break;
+      case Op::Volume:
+        fx->setParameter(fx, 35, float(s.value));  // kVolume
         break;
     }
   }
