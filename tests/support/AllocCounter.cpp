@@ -141,6 +141,7 @@ TW_EXPORT ssize_t write(int fd, const void* p, size_t n) {
 }  // extern "C"
 #endif  // TW_SANITIZED
 
+#ifndef TW_THREAD_SANITIZED
 // The C++ allocation operators, over whichever malloc the build has.
 #ifndef TW_EXPORT
 #define TW_EXPORT __attribute__((visibility("default")))
@@ -181,3 +182,4 @@ TW_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept { free(p
 TW_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
 TW_EXPORT void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { free(p); }
 TW_EXPORT void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { free(p); }
+#endif  // TW_THREAD_SANITIZED

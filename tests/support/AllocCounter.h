@@ -20,6 +20,13 @@
 #define TW_SANITIZED 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define TW_THREAD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TW_THREAD_SANITIZED 1
+#endif
+#endif
 
 namespace allocs {
 
@@ -31,8 +38,10 @@ void reset();
 
 // Makes the n-th C++ allocation from now on (1: the next one, any thread)
 // fail, once: the throwing forms of operator new throw std::bad_alloc, the
-// nothrow forms give null. 0 disarms (allocationFailed still tells). Works in every build: the operator new
-// forms are replaced here in the sanitizer builds too.
+// nothrow forms give null. 0 disarms (allocationFailed still tells). Works in
+// the plain and the address sanitizer builds (the operator new forms are
+// replaced there too); ThreadSanitizer keeps its own operators, so there no
+// allocation fails.
 void failAllocation(int n);
 // Whether the armed allocation has failed.
 bool allocationFailed();
