@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,14 +237,14 @@ TEST(AllocationFailure, TonalinkInitGivesAMachineWithoutThePartNotMade) {
 
 TEST(AllocationFailure, TonalinkDialogsCloseAndLeaveTheMachineWorking) {
   std::unique_ptr<TonalinkSong> song;
-  std::unique_ptr<TestDriver> driver;
+  std::optional<TestDriver> driver;
   const int made = failEachInTurn("Tonalink dialogs", {
       [&] {
         song = std::make_unique<TonalinkSong>();
         song->m->Init(nullptr);
         song->work();
         FakeHost::tick(*song->m, FakeHost::none());
-        driver = std::make_unique<TestDriver>([](twmfc::DialogSession& s) {
+        driver.emplace([](twmfc::DialogSession& s) {
           const int machines = controlIndex(s, IDC_MACHINE_LIST);
           if (machines >= 0) {
             for (int i = 0; i < s.itemCount(machines); ++i)

@@ -104,7 +104,7 @@ struct EditorWindow {
 
 class Episode {
  public:
-  Episode(Entry entry, std::uint64_t seed) : entry_(entry), seed_(seed), rnd_(seed) {}
+  Episode(Entry entry, std::uint64_t seed) : entry_(entry), rnd_(seed) {}
 
   // Plays the episode; returns the failure, if any.
   Failure run() {
@@ -339,7 +339,6 @@ class Episode {
   }
 
   Entry entry_;
-  std::uint64_t seed_;
   SoakRandom rnd_;
   AEffect* fx_ = nullptr;
   float rate_ = 44100.0f;
