@@ -10,7 +10,13 @@ endif()
 # Loadable modules must be unloadable: gcc's unique global symbols (static
 # locals of inline functions, template statics) would pin a module in
 # memory, whichever static library they come from.
-add_compile_options($<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+if(NOT WIN32)
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+endif()
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/Windows.cmake)
+endif()
 
 if(TW_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
@@ -78,6 +84,16 @@ function(tw_add_fuzzer name)
   set_property(GLOBAL APPEND PROPERTY TW_FUZZERS ${name})
 endfunction()
 
+# Adds an area of the tree (a folder below the project root). A Windows build
+# adds only the areas listed in TW_WINDOWS_AREAS (cmake/Windows.cmake).
+function(tw_add_area dir)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  if(WIN32 AND NOT rel IN_LIST TW_WINDOWS_AREAS)
+    return()
+  endif()
+  add_subdirectory(${dir})
+endfunction()
+
 # Adds every immediate subdirectory of the current source dir that has a
 # CMakeLists.txt (each area of the tree owns its own).
 function(tw_add_present_subdirs)
@@ -86,7 +102,7 @@ function(tw_add_present_subdirs)
   foreach(child ${children})
     if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
        AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
+      tw_add_area(${child})
     endif()
   endforeach()
 endfunction()

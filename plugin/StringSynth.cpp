@@ -103,13 +103,24 @@ int32_t StringSynth::canDo(const char* text) {
 void StringSynth::render(float** inputs, float** outputs, int32_t frames, bool replacing) {
   if (!outputs || !outputs[0] || !outputs[1]) return;
   engine.render(inputs, outputs, frames, replacing);
-  // A tiny volume (or any tiny gain) would hand the host subnormal samples,
-  // slow to work with on many machines: they leave as zeros of their sign.
+  // The last check: nothing that is not finite or beyond the bound leaves
+  // the call (when adding, the sum with what the host passed in); a
+  // subnormal sample (a tiny volume or gain), slow to work with on many
+  // machines, leaves as a zero of its sign. Every other sample is left as it
+  // is.
+  uint32_t trips = 0;
   for (int c = 0; c < kNumOutputs; ++c) {
     float* out = outputs[c];
-    for (int32_t j = 0; j < frames; ++j)
-      if (std::fpclassify(out[j]) == FP_SUBNORMAL) out[j] = std::copysign(0.0f, out[j]);
+    for (int32_t j = 0; j < frames; ++j) {
+      if (!(std::fabs(out[j]) <= kOutputBound)) {
+        out[j] = 0.0f;
+        ++trips;
+      } else if (std::fpclassify(out[j]) == FP_SUBNORMAL) {
+        out[j] = std::copysign(0.0f, out[j]);
+      }
+    }
   }
+  if (trips) outputTrips = outputTrips + trips;
 }
 
 void StringSynth::applyQuality() { engine.applyQuality(); }

@@ -1,0 +1,29 @@
+# Windows (mingw-w64) builds: flags, static runtime, the wine runner, and
+# the areas of the tree that build for Windows.
+
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+  # SSE2 arithmetic instead of x87 extended precision: the same bits as
+  # x86-64.
+  add_compile_options(-msse2 -mfpmath=sse -march=pentium4 -mtune=generic)
+endif()
+
+# Only system DLLs at run time: libgcc, libstdc++ and winpthread linked in.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+# Programs built here run under wine: a prefix of this build folder's own,
+# headless, quiet (tools/wine/prefix.sh creates it).
+set(TW_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+configure_file(${PROJECT_SOURCE_DIR}/tools/wine/wine-run.sh.in
+               ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+                                GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
+
+# Areas (folders relative to the project root) that build for Windows; every
+# other folder is skipped by tw_add_present_subdirs and tw_add_area.
+set(TW_WINDOWS_AREAS
+  engine
+  tests
+  tests/support
+  tests/engine-blocks
+)

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Windows builds with mingw-w64: build-win64/ and build-win32/.
+set -euo pipefail
+for bits in 64 32; do
+  log "build (mingw-w64, Windows $bits-bit)"
+  configure_and_build "$ROOT/build-win$bits" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw$bits.cmake"
+done

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Windows tests under wine, 64- and 32-bit: each build folder's ctest, with
+# wine as the cross-compiling emulator in the build's own headless prefix.
+set -euo pipefail
+for bits in 64 32; do
+  dir="$ROOT/build-win$bits"
+  [ -f "$dir/CTestTestfile.cmake" ] || { echo "windows $bits-bit: $dir is not built (./run build makes it)" >&2; exit 1; }
+  bash "$ROOT/tools/wine/prefix.sh" "$dir/wine-prefix" \
+    || { echo "windows $bits-bit: the wine prefix could not be made" >&2; exit 1; }
+  log "unit tests (Windows $bits-bit, under wine)"
+  rc=0
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 600) || rc=$?
+  WINEPREFIX="$dir/wine-prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ $rc -eq 0 ] || { echo "windows $bits-bit: unit tests under wine failed" >&2; exit 1; }
+done

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Creates a headless wine prefix for 64- and 32-bit programs:
+#   tools/wine/prefix.sh DIR
+# No display (the null graphics driver still lets windows and dialogs be
+# created), no Mono or Gecko prompts. Exits non-zero with one line saying why
+# when wine is missing or does not start.
+set -euo pipefail
+dir=${1:?usage: prefix.sh DIR}
+mkdir -p "$dir"; dir=$(cd "$dir" && pwd)
+export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+if [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tw-ready" ]; then exit 0; fi
+for w in /usr/lib/wine/wine64 /usr/lib/wine/wine /usr/lib/wine/wineserver; do
+  [ -x "$w" ] || { echo "wine prefix: $w is missing (./run setup installs wine64 and wine32)" >&2; exit 1; }
+done
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+if ! timeout 300 /usr/lib/wine/wine64 wineboot -i >"$WINEPREFIX.log" 2>&1; then
+  echo "wine prefix: wineboot failed in $WINEPREFIX (log: $WINEPREFIX.log)" >&2; exit 1
+fi
+timeout 120 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WINEPREFIX.log" 2>&1 \
+  || { echo "wine prefix: setting the null graphics driver failed (log: $WINEPREFIX.log)" >&2; exit 1; }
+timeout 60 /usr/lib/wine/wineserver -w || true
+touch "$WINEPREFIX/.tw-ready"
