@@ -7,11 +7,15 @@
 #            [--expect-params N] [--expect-programs N] [--min-peak X]
 #            [--name NAME] [--program N] [--program-after N] [--notes 60,64,67]
 #            [--note-seconds S] [--rate HZ] [--instances N] [--each-track]
-#            [--keep DIR]
+#            [--buffer FRAMES] [--keep DIR]
 #
 # --each-track: instance n plays program (--program + n - 1) modulo the
 # program count, and besides the whole mix each track is exported alone
-# (the others muted); every track must sound.
+# (the others muted); every track must sound. --buffer: the engine's period
+# (default: the backend's own). With 16 tracks and the default period,
+# Ardour 7.3's export overruns a buffer of its own about one run in three
+# (a crash in PortExportChannel's destructor, with any plug-in); with 4096
+# it does not.
 # One "PASS: step: ..." or "FAIL: step: ..." line per step (ardour, scan,
 # load, play, save, restore, unload), then "N passed, M failed". Exit 0 when
 # every step passed, 1 when one failed, 2 for a bad command line.
@@ -25,14 +29,14 @@ bad_usage() { echo "check.sh: $*" >&2; exit 2; }
 
 FORMAT=vst PLUGIN="" LV2_PATH="" EXPECT_PARAMS="" EXPECT_PROGRAMS="" MIN_PEAK=0.001
 NAME="" PROGRAM=0 PROGRAM_AFTER="" NOTES=60,64,67 NOTE_SECONDS=0.5 RATE=44100
-INSTANCES=1 KEEP="" EACH_TRACK=0
+INSTANCES=1 KEEP="" EACH_TRACK=0 BUFFER=0
 LEAD=0.5 TAIL=1.0 PARAM_VALUE=0.123456
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
     --each-track) EACH_TRACK=1; shift; continue ;;
     --format|--plugin|--lv2-path|--expect-params|--expect-programs|--min-peak|--name|\
-    --program|--program-after|--notes|--note-seconds|--rate|--instances|--keep)
+    --program|--program-after|--notes|--note-seconds|--rate|--instances|--keep|--buffer)
       [ $# -ge 2 ] || bad_usage "$1 needs a value"
       v=$2
       case $1 in
@@ -41,7 +45,7 @@ while [ $# -gt 0 ]; do
         --min-peak) MIN_PEAK=$v ;; --name) NAME=$v ;; --program) PROGRAM=$v ;;
         --program-after) PROGRAM_AFTER=$v ;; --notes) NOTES=$v ;;
         --note-seconds) NOTE_SECONDS=$v ;; --rate) RATE=$v ;;
-        --instances) INSTANCES=$v ;; --keep) KEEP=$v ;;
+        --instances) INSTANCES=$v ;; --keep) KEEP=$v ;; --buffer) BUFFER=$v ;;
       esac
       shift 2 ;;
     *) bad_usage "unknown argument '$1' (see --help)" ;;
@@ -59,6 +63,7 @@ number "$MIN_PEAK" || bad_usage "--min-peak must be a number"
 number "$NOTE_SECONDS" || bad_usage "--note-seconds must be a number"
 [[ $NOTES =~ ^[0-9]{1,3}(,[0-9]{1,3})*$ ]] || bad_usage "--notes must look like 60,64,67"
 whole "$RATE" && [ "$RATE" -ge 8000 ] && [ "$RATE" -le 192000 ] || bad_usage "--rate must be 8000 to 192000"
+whole "$BUFFER" && [ "$BUFFER" -le 8192 ] || bad_usage "--buffer must be 0 (the backend's) to 8192"
 whole "$INSTANCES" && [ "$INSTANCES" -ge 1 ] && [ "$INSTANCES" -le 64 ] || bad_usage "--instances must be 1 to 64"
 
 PASSED=0 FAILED=0
@@ -185,6 +190,7 @@ return {
   instances = $INSTANCES,
   each_track = $([ "$EACH_TRACK" = 1 ] && echo true || echo false),
   rate = $RATE,
+  buffer_size = $BUFFER,
   program = $PROGRAM,
   program_after = ${PROGRAM_AFTER:-0},
   param_value = $PARAM_VALUE,
