@@ -2,8 +2,9 @@
 # Real host: the project's own Ardour check (tools/hostcheck/ardour/) scans,
 # plays (and must hear the notes), saves, restores and unloads the plug-in of
 # the gcc build in $TW_BUILD; once with the first program, once with one that
-# sounds quite different, and 16 at once. First, its install step must refuse an install that
-# would remove a package (apt-get and id faked, nothing installed).
+# sounds quite different, and 16 at once. First, its install step must refuse
+# an install that would remove a package (apt-get and id faked, nothing
+# installed).
 set -euo pipefail
 here=$TW_ROOT/tools/hostcheck/ardour
 fake=$(mktemp -d)
