@@ -7,6 +7,9 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   add_compile_options(-msse2 -mfpmath=sse -march=pentium4 -mtune=generic)
 endif()
 
+# Resource scripts compiled by windres into the modules.
+enable_language(RC)
+
 # Only system DLLs at run time: libgcc, libstdc++ and winpthread linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
@@ -22,8 +25,27 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 # Areas (folders relative to the project root) that build for Windows; every
 # other folder is skipped by tw_add_present_subdirs and tw_add_area.
 set(TW_WINDOWS_AREAS
+  platform
+  platform/vst2
   engine
+  plugin
+  hosts
+  hosts/tanglewire-render
   tests
   tests/support
   tests/engine-blocks
+  tests/plugin
+  tests/engine-voice
+  tests/golden
+  tests/render-host
+  tests/maths
+  platform/buzz
+  platform/win
+  platform/mfc
+  scalepeer
+  scalepeer/dialogs
+  hosts/tonalink-host
+  tests/scalepeer
+  tests/buzz-abi
+  tests/scalepeer-dialogs
 )

@@ -1,8 +1,6 @@
 // tanglewire-render: loads the synthesizer through its binary interface and
 // renders a MIDI song to WAV, reports the plug-in, or moves presets.
 // Single-threaded: main stands for the host's window and audio threads alike.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +12,13 @@
 #include "EditorSnapshot.h"
 #include "InfoTable.h"
 #include "Lookup.h"
+#include "Lv2Run.h"
 #include "MidiFile.h"
 #include "Options.h"
+#include "OutputSink.h"
 #include "Plot.h"
 #include "PluginHost.h"
+#include "PluginLoader.h"
 #include "PresetIo.h"
 #include "Progress.h"
 #include "Renderer.h"
@@ -33,54 +34,6 @@ int fail(int code, const std::string& message) {
   return code;
 }
 
-// The build's plug-in: <build>/plugin/ next to <build>/hosts/tanglewire-render/,
-// or a library beside the tool, or an installed one: <bin>/../lib/vst/ (a
-// system install), ~/.vst/ (a user's install).
-std::string defaultPluginPath() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "tanglewire-vs.so";
-  self[n] = 0;
-  std::string dir(self);
-  dir = dir.substr(0, dir.rfind('/'));
-  const std::string build = dir + "/../../plugin/tanglewire-vs.so";
-  if (access(build.c_str(), F_OK) == 0) return build;
-  const std::string beside = dir + "/tanglewire-vs.so";
-  if (access(beside.c_str(), F_OK) == 0) return beside;
-  const std::string system = dir + "/../lib/vst/tanglewire-vs.so";
-  if (access(system.c_str(), F_OK) == 0) return system;
-  const char* home = std::getenv("HOME");
-  const std::string user = std::string(home ? home : "") + "/.vst/tanglewire-vs.so";
-  if (home && *home && access(user.c_str(), F_OK) == 0) return user;
-  return build;
-}
-
-// Writes the WAV, fingerprints the float samples (little-endian, interleaved).
-class OutputSink : public BlockSink {
- public:
-  WavWriter wav;
-  Sha256 sha;
-  std::unique_ptr<RenderPlot> plot;  // with --plot
-  bool write(const float* interleaved, int frames, int channels, std::string& error) override {
-    if (plot) plot->add(interleaved, frames);
-    const size_t count = size_t(frames) * size_t(channels);
-    for (size_t i = 0; i < count; ++i) {
-      uint32_t bits;
-      std::memcpy(&bits, &interleaved[i], 4);
-      const uint8_t le[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
-                             uint8_t(bits >> 24)};
-      sha.update(le, 4);
-    }
-    return wav.write(interleaved, frames, error);
-  }
-};
-
-std::string dbfs(float peak) {
-  if (!(peak > 0.0f)) return "silent";
-  char text[32];
-  std::snprintf(text, sizeof text, "peak %.1f dBFS", 20.0 * std::log10(double(peak)));
-  return text;
-}
 
 int run(const Options& o) {
   std::string error;
@@ -98,6 +51,8 @@ int run(const Options& o) {
       return fail(kExitBadInput, text);
     }
   }
+
+  if (!o.lv2Uri.empty()) return runLv2(o, song, plan);
 
   const std::string pluginPath = o.pluginPath.empty() ? defaultPluginPath() : o.pluginPath;
   PluginHost host;
@@ -146,10 +101,7 @@ int run(const Options& o) {
   if (!sink.wav.close(error)) return fail(kExitBadOutput, error);
   const std::string digest = sink.sha.hexDigest();
   if (!o.quiet) {
-    std::printf("wrote %s: %.2f s, %d channels, %d Hz, %s, %llu events, %s%s\n", o.outPath.c_str(),
-                double(stats.frames) / o.sampleRate, host.numOutputs(), o.sampleRate,
-                sampleFormatName(o.format), (unsigned long long)stats.eventsSent,
-                dbfs(stats.peak).c_str(), stats.nonFinite ? ", NOT FINITE samples" : "");
+    printSummary(o.outPath, stats, o.sampleRate, host.numOutputs(), o.format);
   }
   if (o.printSha256) std::printf("sha256 %s\n", digest.c_str());
   if (sink.plot) {  // after the WAV, which stays written when the picture fails

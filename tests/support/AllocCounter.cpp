@@ -46,6 +46,9 @@ bool failThisOne() {
   return false;
 }
 
+// Interposition covers modules loaded later already.
+void watchModule(void*) {}
+
 }  // namespace allocs
 
 namespace {

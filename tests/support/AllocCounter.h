@@ -46,4 +46,10 @@ void failAllocation(int n);
 // Whether the armed allocation has failed.
 bool allocationFailed();
 
+// Makes the counts cover a module loaded after start-up. On Windows a DLL
+// brings its own C++ runtime and calls the C runtime and the system through
+// its import table, which this patches; elsewhere interposition covers every
+// module already and this does nothing.
+void watchModule(void* module);
+
 }  // namespace allocs
