@@ -23,7 +23,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 # other folder is skipped by tw_add_present_subdirs and tw_add_area.
 set(TW_WINDOWS_AREAS
   engine
+  platform
+  platform/vst2
+  platform/vstgui
+  editor
   tests
+  tests/editor
   tests/support
   tests/engine-blocks
 )
