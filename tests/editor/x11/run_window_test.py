@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The editor in a real X11 window: under Xvfb a test host opens the editor
-as a child of its own window; xdotool drags a knob and clicks a selector
-segment; the host must hear the changes through its callback, and a
-screenshot of the window must equal the editor's offscreen picture."""
+"""The editor in a real window on X: under Xvfb a test host (the X11 one,
+or the Windows one under wine's X11 driver) opens the editor as a child of
+its own window; xdotool drags a knob, presses an arrow key and clicks a
+selector segment; the host must hear the changes through its callback, and
+a screenshot of the window must equal the editor's offscreen picture."""
 import os
 import select
 import subprocess
@@ -138,6 +139,16 @@ def main():
             fail("the effect did not store the knob's value")
         print("knob drag: %.4f -> %.4f in %d steps" % (start, heard[-1], len(heard)))
 
+        # An arrow key steps the knob the drag gave the keyboard to.
+        dragged = heard[-1]
+        key, step = ("Up", 0.1) if dragged <= 0.85 else ("Down", -0.1)
+        xdotool(env, "key", key)
+        host.drain()
+        heard = automations(host.lines, volume)
+        if abs(heard[-1] - (dragged + step)) > 1e-5:
+            fail("%s key: heard %s, expected %.4f" % (key, heard[-3:], dragged + step))
+        print("%s key: %.4f -> %.4f" % (key, dragged, heard[-1]))
+
         # Click the other segment of "Quality" (Misc group at 500, 210;
         # selector 15, 39, 53, 65 inside it, two segments of 13 rows).
         quality = 37
@@ -168,7 +179,9 @@ def main():
             fail("reopen: " + reopen)
         print(reopen)
         host.send("quit")
-        host.read_until("BYE")
+        bye = host.read_until("BYE")
+        if "class" in bye and bye != "BYE child gone class gone":
+            fail("after the DLL unloaded: " + bye)
         if host.proc.wait(timeout=20) != 0:
             fail("host exit code %d" % host.proc.returncode)
         print("window test passed")
