@@ -111,7 +111,7 @@ def main():
     host = None
     try:
         host = Host(env)
-        ready = host.read_until("READY")
+        ready = host.read_until("READY", timeout=180)  # wine may make its prefix first
         print(ready)
         if "851 x 311" not in ready:
             fail("editor rectangle: " + ready)
