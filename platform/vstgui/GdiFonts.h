@@ -1,6 +1,6 @@
 // The kit's fonts under GDI: the built-in Liberation Sans faces, installed
 // from memory for this process only (never into the system), removed when
-// the module unloads. Window thread.
+// the module unloads. Any thread (the install is under a lock).
 #pragma once
 
 #include "EmbeddedFonts.h"
