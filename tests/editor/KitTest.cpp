@@ -168,7 +168,8 @@ const PixelCase kPixelCases[] = {
      {{Probe::Exact, 1, 1, kBlue}, {Probe::Exact, 4, 4, kBlue}, {Probe::Exact, 8, 8, kBlue},
       {Probe::Untouched, 2, 1}, {Probe::Untouched, 1, 2}, {Probe::Untouched, 9, 9},
       {Probe::Untouched, 0, 0}}},
-    // The steps of a shallow line fall where each rasteriser puts them.
+    // The steps of a shallow line fall where each rasteriser puts them (they
+    // agree for this line; a step at a half-pixel tie may round either way).
     {"shallow line: its end points; the steps between may differ",
      [](COffscreenContext& c) {
        c.setFrameColor(kRed);
