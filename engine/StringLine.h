@@ -9,6 +9,8 @@
 //   lastOutput() -> float           value returned by the latest tick
 //   excite(int seed, float bright)  build a two-period burst, arm its injection
 //   clear()                         zero the buffer and the last output
+//   kMinDelay, held(d)              the shortest delay read soundly, and d
+//                                   held at it (the voice sets held delays)
 // Nothing allocates after construction. Audio thread.
 #pragma once
 
@@ -22,6 +24,24 @@ class StringLine final {
   StringLine& operator=(const StringLine&) = delete;
 
   void setDelay(float d);
+
+  // The shortest delay whose four taps all lie at or behind the write
+  // position. setDelay(d) puts node 0 ceil(d) - 2 samples behind the sample
+  // just written (distance 0, written by the same tick, is fine). For
+  // d <= 1 node 0, and for d <= 0 node 1 too, would lie ahead of it: the
+  // oldest cells of the buffer, a capacity old and about to be overwritten,
+  // which a small fraction still weights in. So the shortest sound delay is
+  // the smallest float above 1.
+  static constexpr float kMinDelay = 1.00000012f;  // 1 + 2^-23
+  // From 2^24 on every float is whole, so any longer delay reads the same
+  // cells with the same weights as 2^24; only infinity would not (its
+  // fraction inf - inf is NaN).
+  static constexpr float kMaxDelay = 16777216.0f;
+  // d, or kMinDelay for anything shorter (NaN included), or kMaxDelay for
+  // anything longer. Every finite delay above kMinDelay plays unchanged.
+  static float held(float d) {
+    return d > kMinDelay ? (d < kMaxDelay ? d : kMaxDelay) : kMinDelay;
+  }
   void excite(int seed, float brightness);
   void clear();
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "HeldSettings.h"
 #include "RandomSource.h"
 #include "SynthEngine.h"
 
@@ -36,7 +37,7 @@ StringVoice::StringVoice(SynthEngine* owner, int capacity)
       ampEnv(static_cast<int>(static_cast<float>(owner->sampleRate))),
       filterEnv(static_cast<int>(static_cast<float>(owner->sampleRate))) {
   body.setOrder(engine->bodyOrder);
-  body.setGain(engine->fCurrentParams[kResonance]);
+  body.setGain(heldParam(*engine, kResonance));
   lfoA.setRate(0.2f);
   lfoB.setRate(0.1f);
   lfoWarp.setRate(0.1f);
@@ -54,9 +55,9 @@ StringVoice::StringVoice(SynthEngine* owner, int capacity)
 void StringVoice::startNote(int n, float velocity01, float brightness) {
   SynthEngine& e = *engine;
   loopStateA = loopStateB = dcStateBA = dcStateAB = 0.0f;
-  velocityGain = 1.0f - e.fCurrentParams[kVelocity2Volume] + velocity01;
-  gainA = e.fCurrentParams[kGain1];
-  gainB = e.fCurrentParams[kGain2];
+  velocityGain = 1.0f - heldParam(e, kVelocity2Volume) + velocity01;
+  gainA = heldParam(e, kGain1);
+  gainB = heldParam(e, kGain2);
 
   const float detuneFactor =
       static_cast<float>(std::pow(static_cast<double>(1.0005778074f), static_cast<double>(detune)));
@@ -69,43 +70,45 @@ void StringVoice::startNote(int n, float velocity01, float brightness) {
   RandomSource::seed(static_cast<uint32_t>(e.sampleClock) + static_cast<uint32_t>(n) +
                      static_cast<uint32_t>(static_cast<int32_t>(velocity01 * 200.0f)));
   pan = (static_cast<float>(RandomSource::next() % 1000) / 1000.0f - 0.5f) *
-            e.fCurrentParams[kRandomPan] +
+            heldParam(e, kRandomPan) +
         0.5f;
 
   if (baseDelayA < 0.0f) baseDelayA = 0.0f;
   if (baseDelayB < 0.0f) baseDelayB = 0.0f;
 
-  lfoA.setRate(lfoRate(e.fCurrentParams[kLFO1Freq]));
-  lfoB.setRate(lfoRate(e.fCurrentParams[kLFO2Freq]));
-  lfoWarp.setRate(lfoRate(e.fCurrentParams[kLFOWarpFreq]));
+  lfoA.setRate(lfoRate(heldParam(e, kLFO1Freq)));
+  lfoB.setRate(lfoRate(heldParam(e, kLFO2Freq)));
+  lfoWarp.setRate(lfoRate(heldParam(e, kLFOWarpFreq)));
 
-  lineA.setDelay(baseDelayA);
-  lineB.setDelay(baseDelayB);
+  // Held at the shortest delay a line reads soundly: a key, detune or
+  // string B ratio that asks for less plays at that delay.
+  lineA.setDelay(StringLine::held(baseDelayA));
+  lineB.setDelay(StringLine::held(baseDelayB));
 
-  float b = velocity01 * e.fCurrentParams[kVelocity2Brightness] + brightness;
+  float b = velocity01 * heldParam(e, kVelocity2Brightness) + brightness;
   if (b > 1.0f) b = 1.0f;
   lineA.excite(n, b);
   lineB.excite(n, b);
 
-  const float resonance = e.fCurrentParams[kResonance];
+  const float resonance = heldParam(e, kResonance);
   body.setOrder(e.bodyOrder);
   body.setGain(resonance);
   body.reset();
   selectBody(1, 1);
   selectBody(0, 0);
-  body.compute(e.fCurrentParams[kWarp], resonance, 1e-7f);
+  body.compute(heldParam(e, kWarp), resonance, 1e-7f);
 
-  ampEnv.setTimes(EnvelopeTimes{envelopeTime(e.fCurrentParams[kAttack]), 0.0f, 0.99f,
-                                envelopeTime(e.fCurrentParams[kRelease])});
+  ampEnv.setTimes(EnvelopeTimes{envelopeTime(heldParam(e, kAttack)), 0.0f, 0.99f,
+                                envelopeTime(heldParam(e, kRelease))});
   ampEnv.trigger();
-  filterEnv.setTimes(EnvelopeTimes{envelopeTime(e.fCurrentParams[kFilterAttack]),
-                                   envelopeTime(e.fCurrentParams[kFilterDecay]),
-                                   e.fCurrentParams[kFilterSustain],
-                                   envelopeTime(e.fCurrentParams[kFilterRelease])});
+  filterEnv.setTimes(EnvelopeTimes{envelopeTime(heldParam(e, kFilterAttack)),
+                                   envelopeTime(heldParam(e, kFilterDecay)),
+                                   heldParam(e, kFilterSustain),
+                                   envelopeTime(heldParam(e, kFilterRelease))});
   filterEnv.trigger();
 
   leakState = 0.0f;
-  quantSteps = e.fCurrentParams[kQuantization] * 255.0f + 1.0f;
+  quantSteps = heldParam(e, kQuantization) * 255.0f + 1.0f;
   quantStepInv = 1.0f / quantSteps;
   state = VoicePlaying;
   sampleCount = 0;
@@ -139,7 +142,7 @@ void StringVoice::stop(bool clear) {
 // `which`. Random bodies are generated into the engine's scratch table.
 void StringVoice::selectBody(int b, int which) {
   SynthEngine& e = *engine;
-  const float v = e.fCurrentParams[b == 1 ? kBodyType1 : kBodyType2];
+  const float v = heldParam(e, b == 1 ? kBodyType1 : kBodyType2);
   // Seed of "t-Random": the sample clock plus b, wrapping like the clock.
   const int32_t clockSeed =
       static_cast<int32_t>(static_cast<uint32_t>(e.sampleClock) + static_cast<uint32_t>(b));
@@ -170,7 +173,7 @@ bool StringVoice::renderHead(float inA, float inB) {
     velocity = queuedVelocity;
     queuedNote = queuedDetune = queuedVelocity = 0;
     queuedCountdown = -1;
-    startNote(note, static_cast<float>(velocity) * kVelocityScale, engine->fCurrentParams[kBrightness]);
+    startNote(note, static_cast<float>(velocity) * kVelocityScale, heldParam(*engine, kBrightness));
     // A key let go while its note still waited: the note sounds its first
     // sample, then goes into its release instead of hanging on.
     releaseAfterStart = queuedReleased;
@@ -204,7 +207,7 @@ bool StringVoice::renderHead(float inA, float inB) {
 
   // A-to-B leakage: a smoothed copy of string A, or its quantized or
   // noise-modulated form, recomputed every 4th sample in normal quality.
-  const float k = e.fCurrentParams[kLeakageCutoff];
+  const float k = heldParam(e, kLeakageCutoff);
   const bool hq = e.highQuality;
   float d;
   if (e.quantizeOn && static_cast<double>(levelB) > 1e-13) {
@@ -212,7 +215,7 @@ bool StringVoice::renderHead(float inA, float inB) {
     if (!hq && (sampleCount % 4) != 0) {
       f = heldLeak;
     } else {
-      const float q = e.fCurrentParams[kQuantization];
+      const float q = heldParam(e, kQuantization);
       if (q >= 0.5f) {
         const float n = std::copysign(noise.next(), t);
         noiseState = (1.0f - k) * (noiseState - n) + n;
@@ -258,7 +261,7 @@ bool StringVoice::renderHead(float inA, float inB) {
     }
   }
 
-  const float topology = e.fCurrentParams[kFilterTopology];
+  const float topology = heldParam(e, kFilterTopology);
   const bool bodyOn = e.body1On || e.body2On;
   if (e.leakage1On || e.leakage2On) {
     dcStateBA = (dcStateBA - c) * 0.97f + c;
@@ -266,7 +269,7 @@ bool StringVoice::renderHead(float inA, float inB) {
     c = c - dcStateBA;
     d = d - dcStateAB;
   }
-  sign = e.fCurrentParams[kPolarity2] > 0.5f ? 1.0f : -1.0f;
+  sign = heldParam(e, kPolarity2) > 0.5f ? 1.0f : -1.0f;
   blend = a1 + (b1 - a1) * e.mixB;
   loopA = t;
   loopB = u;
@@ -281,7 +284,7 @@ bool StringVoice::renderHead(float inA, float inB) {
   if (bodyOn) {
     // Warp of this sample: the smoothed kWarp plus the warp LFO, kept inside
     // the range where the warped filter is defined.
-    const float w0 = 0.5f * e.fCurrentParams[kLFOWarpAmp] * lfoWarp.tick() + e.warpSmoothed;
+    const float w0 = 0.5f * heldParam(e, kLFOWarpAmp) * lfoWarp.tick() + e.warpSmoothed;
     bodyWarp = w0 < 0.0001f ? 0.0001f : (w0 > 0.999f ? 0.999f : w0);
     bodyMix = filterEnv.tick();
     const float x = bodyPlace == kBodyOnOutput ? blend : (bodyPlace == kBodyInLeakBA ? c : d);
@@ -332,10 +335,12 @@ float StringVoice::renderTail(double y) {
   if (highQualityNow || (sampleCount % 8) == 0) {
     const float bend = e.bendFactor;
     if (baseDelayA > 0.0f) {
-      lineA.setDelay((1.0f + lfoA.tick() * e.fCurrentParams[kLFO1Amp]) * (baseDelayA * bend));
+      lineA.setDelay(
+          StringLine::held((1.0f + lfoA.tick() * heldParam(e, kLFO1Amp)) * (baseDelayA * bend)));
     }
     if (baseDelayB > 0.0f) {
-      lineB.setDelay((1.0f + lfoB.tick() * e.fCurrentParams[kLFO2Amp]) * (baseDelayB * bend));
+      lineB.setDelay(
+          StringLine::held((1.0f + lfoB.tick() * heldParam(e, kLFO2Amp)) * (baseDelayB * bend)));
     }
   } else {
     lfoA.tick();
@@ -347,5 +352,22 @@ float StringVoice::renderTail(double y) {
     state = VoiceFree;
   }
   if (releaseAfterStart) releaseNote();
-  return out * g;
+  return guarded(t, u, out * g);
+}
+
+// Audio thread: the guard found a runaway. Like stop(true), but a note
+// waiting in the queue still starts at its frame, and the held leakage value
+// is forgotten too; the engine counts the trip.
+void StringVoice::guardTrip() {
+  state = VoiceFree;
+  lineA.clear();
+  lineB.clear();
+  body.reset();
+  followerA.reset();
+  followerB.reset();
+  leakFollowerAB.reset();
+  leakFollowerBA.reset();
+  loopStateA = loopStateB = dcStateBA = dcStateAB = 0.0f;
+  leakState = noiseState = heldLeak = mixLevel = levelA = levelB = 0.0f;
+  engine->voiceGuardTrips = engine->voiceGuardTrips + 1u;
 }

@@ -12,10 +12,13 @@
 //                                      the voices' body filters side by side)
 //   startNote(note, velocity01, brightness)   audio thread (through the queue)
 //   stop(clear)                        suspend: free, and with clear also silent
+//   guardTrip()                        audio thread: a voice that ran away is
+//                                      freed and silenced, its queue kept
 //   outputLevel(), voiceState()        pool queries
 //   selectBody(b, which)               load body set `which` from body type b
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "AdsrEnvelope.h"
@@ -24,6 +27,7 @@
 #include "PeakFollower.h"
 #include "Relaxed.h"
 #include "StringLine.h"
+#include "SynthEngine.h"
 #include "TableLfo.h"
 
 class SynthEngine;
@@ -70,6 +74,18 @@ class StringVoice final {
   // the caller passes body.process(bodyIn, bodyWarp, bodyMix) to renderTail.
   bool renderHead(float inA, float inB);
   float renderTail(double bodyOut);
+
+  // The output guard: when the strings (t, u) or the output sample o are not
+  // finite or beyond kOutputBound, the voice is freed and silenced at once
+  // (guardTrip) and its sample is 0. Every bounded sample passes untouched.
+  float guarded(float t, float u, float o) {
+    if (std::fabs(t) <= kOutputBound && std::fabs(u) <= kOutputBound &&
+        std::fabs(o) <= kOutputBound)
+      return o;
+    guardTrip();
+    return 0.0f;
+  }
+  void guardTrip();
 
   // Plain state, in the order of the voice's data model.
   float pan = 0.0f;  // weight of the left output; the right gets 1 - pan

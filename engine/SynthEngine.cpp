@@ -1,6 +1,7 @@
 #include "SynthEngine.h"
 
 #include "BodyFilter.h"
+#include "HeldSettings.h"
 #include "StringVoice.h"
 
 // Constructing thread. Initial settings, the note table and the eight voices
@@ -100,7 +101,7 @@ void SynthEngine::stopAllVoices(bool clear) {
 // the rates at their next note start.
 void SynthEngine::updateLfoFrequency(int32_t index) {
   if (index != kLFO1Freq && index != kLFO2Freq && index != kLFOWarpFreq) return;
-  const float p = fCurrentParams[index];
+  const float p = heldParam(*this, index);
   const float hertz = 200.0f * (p * p);
   for (StringVoice* v : voices) {
     if (v->voiceState() == VoiceFree) continue;
@@ -117,7 +118,7 @@ void SynthEngine::updateLfoFrequency(int32_t index) {
 // Parameter thread: body coefficient refresh every sample in high quality,
 // every 8th otherwise, in every voice.
 void SynthEngine::applyQuality() {
-  const int interval = fCurrentParams[kQuality] > 0.5f ? 1 : 8;
+  const int interval = heldParam(*this, kQuality) > 0.5f ? 1 : 8;
   for (StringVoice* v : voices) v->body.setUpdateInterval(interval);
 }
 
@@ -177,7 +178,7 @@ inline void SynthEngine::mixSample(float inL, float inR, float& outL, float& out
 void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool replacing) {
   if (frames > 0) {
     const float n = static_cast<float>(frames);
-    const float dW = (fCurrentParams[kWarp] - warpSmoothed) / n;
+    const float dW = (heldParam(*this, kWarp) - warpSmoothed) / n;
     const float dB = (bendTarget - bendFactor) / n;
     const float* inL = inputs ? inputs[0] : nullptr;
     const float* inR = inputs ? inputs[1] : nullptr;
@@ -198,6 +199,6 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
       bendFactor += dB;
     }
   }
-  warpSmoothed = fCurrentParams[kWarp];
+  warpSmoothed = heldParam(*this, kWarp);
   bendFactor = bendTarget;
 }

@@ -56,6 +56,13 @@ constexpr int kNumParams = 38;
 constexpr int kNumVoices = 8;
 constexpr int kLineCapacity = 8192;  // cells of each string line
 constexpr int kBodyCapacity = 30;    // coefficients of each body filter
+// The largest magnitude a voice's strings or output, or the plug-in's output,
+// may reach. Every factory program, every key at every rate from 8 kHz to
+// 384 kHz with bends and detune at both ends, peaks below 40 unless it runs
+// away (programs 6 and 7 do on their lowest keys bent down at high rates); a
+// voice beyond the bound is stopped and cleared, an output sample beyond it
+// is replaced by silence.
+constexpr float kOutputBound = 1000.0f;
 
 static_assert(kQuality + 1 == kNumParams);
 
@@ -107,6 +114,9 @@ class SynthEngine {
   Relaxed<float> noiseGain{0.00390625f};  // 2^-8, the value for kQuantization 0
   float noteFrequency[128] = {};
   Relaxed<float> sampleRate{44100.0f};  // the host's rate, kept up to date by the glue
+  // Voices stopped and cleared because their strings or output were not
+  // finite or beyond kOutputBound. Written by the audio thread only.
+  Relaxed<uint32_t> voiceGuardTrips{0};
 
  private:
   // One output sample of every voice in use, panned (audio thread).

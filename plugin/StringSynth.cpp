@@ -100,6 +100,20 @@ int32_t StringSynth::canDo(const char* text) {
 void StringSynth::render(float** inputs, float** outputs, int32_t frames, bool replacing) {
   if (!outputs || !outputs[0] || !outputs[1]) return;
   engine.render(inputs, outputs, frames, replacing);
+  // The last check: nothing that is not finite or beyond the bound leaves
+  // the call (when adding, the sum with what the host passed in). Every
+  // other sample is left as it is.
+  uint32_t trips = 0;
+  for (int c = 0; c < kNumOutputs; ++c) {
+    float* out = outputs[c];
+    for (int32_t j = 0; j < frames; ++j) {
+      if (!(std::fabs(out[j]) <= kOutputBound)) {
+        out[j] = 0.0f;
+        ++trips;
+      }
+    }
+  }
+  if (trips) outputTrips = outputTrips + trips;
 }
 
 void StringSynth::applyQuality() { engine.applyQuality(); }

@@ -67,6 +67,9 @@ class StringSynth : public AudioEffectX {
   static bool acceptsParameter(int32_t index, float value);
   bool hasPrograms() const { return programs != nullptr; }
   SynthEngine& getEngine() { return engine; }
+  // Output samples the last check replaced by silence because they were not
+  // finite or beyond kOutputBound (any thread may read it).
+  uint32_t outputGuardTrips() const { return outputTrips; }
   const SynthProgram* getPrograms() const { return programs; }
   int32_t controllerTarget(int32_t controller) const {
     return controller >= 0 && controller < kNumControllers ? ccToParam[controller] : -1;
@@ -76,6 +79,7 @@ class StringSynth : public AudioEffectX {
   int32_t ccToParam[kNumControllers];
   SynthProgram* programs;  // kNumPrograms records; null if they could not be made
   SynthEngine engine;
+  Relaxed<uint32_t> outputTrips{0};  // written by the audio thread only
 
  private:
   void handleMidi(const VstMidiEvent& event);

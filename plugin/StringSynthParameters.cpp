@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "HeldSettings.h"
 #include "ParameterTable.h"
 #include "StringSynth.h"
 
@@ -77,6 +78,9 @@ void StringSynth::setParameter(int32_t index, float value) {
   if (index == kBodyType1 || index == kBodyType2) v = quantizeBodyType(v);
   if (programs) programs[curProgram].fParams[index] = v;
   engine.fCurrentParams[index] = v;
+  // Stored as given; what feeds the sound is held (HeldSettings.h), which
+  // leaves every value inside 0..1 as it is.
+  v = holdParam(index, v);
 
   switch (index) {
     case kCutoff1:

@@ -32,7 +32,7 @@ bool toDouble(const std::string& text, double low, double high, double& out) {
 const char* usageText() {
   return "usage: tanglewire-render [SONG.mid -o OUT.wav] [options]\n"
          "  -o, --output FILE        WAV file to write (needs a song)\n"
-         "  --plugin PATH            plug-in library (default: the build's tanglewire-vs.so)\n"
+         "  --plugin PATH            plug-in library (default: the build's or the installed tanglewire-vs.so)\n"
          "  --info                   print identity, pins, parameters and programs\n"
          "  --program N|NAME         select a program by index or by name\n"
          "  --param NAME|INDEX=V     set a parameter to V (0 to 1); may repeat\n"
@@ -47,6 +47,7 @@ const char* usageText() {
          "  --chunks                 save the plug-in's opaque chunk forms instead\n"
          "  --sha256                 print the SHA-256 of the rendered float samples\n"
          "  --editor-png FILE        write a picture of the editor\n"
+         "  --plot FILE              write a picture of the render: waveforms and spectrogram (PNG)\n"
          "  -q, --quiet              no progress bar, no summary\n"
          "  -h, --help               this text\n";
 }
@@ -121,6 +122,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       if (!takeValue(o.saveFxbPath)) return false;
     } else if (arg == "--editor-png") {
       if (!takeValue(o.editorPngPath)) return false;
+    } else if (arg == "--plot") {
+      if (!takeValue(o.plotPath)) return false;
     } else if (arg == "--rate") {
       if (!takeValue(v)) return false;
       if (!toInt(v, 8000, 384000, o.sampleRate)) {
@@ -188,8 +191,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     error = "no output file: add -o OUT.wav";
     return false;
   }
-  if (o.midiPath.empty() && !o.outPath.empty()) {
-    error = "an output file needs a song to render";
+  if (o.midiPath.empty() && (!o.outPath.empty() || !o.plotPath.empty())) {
+    error = o.outPath.empty() ? "--plot needs a song to render" : "an output file needs a song to render";
     return false;
   }
   if (o.midiPath.empty() && !o.info && o.saveFxpPath.empty() && o.saveFxbPath.empty() &&

@@ -19,6 +19,7 @@ struct Options {
   std::string pluginPath;  // empty: the build's plug-in next to this tool
   std::string program;     // index or name; empty keeps the plug-in's choice
   std::string fxpPath, fxbPath, saveFxpPath, saveFxbPath, editorPngPath;
+  std::string plotPath;    // picture of the render (needs a song)
   std::vector<ParamSetting> params;
   int sampleRate = 44100;
   int blockSize = 512;

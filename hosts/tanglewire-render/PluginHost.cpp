@@ -47,6 +47,15 @@ intptr_t PluginHost::hostCallback(AEffect* effect, int32_t opcode, int32_t index
       return host ? host->block_ : 512;
     case audioMasterGetCurrentProcessLevel:
       return 4;  // offline rendering
+    case audioMasterGetTime:
+      return host ? reinterpret_cast<intptr_t>(&host->time_) : 0;
+    case audioMasterGetLanguage:
+      return 1;  // English
+    case audioMasterGetAutomationState:
+      return 1;  // automation off
+    case audioMasterGetInputLatency:
+    case audioMasterGetOutputLatency:
+      return 0;
     case audioMasterGetVendorString:
       if (ptr) std::strcpy(static_cast<char*>(ptr), "Tanglewire project");
       return 1;
@@ -58,10 +67,12 @@ intptr_t PluginHost::hostCallback(AEffect* effect, int32_t opcode, int32_t index
     case audioMasterCanDo: {
       const char* what = static_cast<const char*>(ptr);
       if (!what) return 0;
-      return std::strcmp(what, "sendVstEvents") == 0 || std::strcmp(what, "sendVstMidiEvent") == 0 ||
-                     std::strcmp(what, "offline") == 0
-                 ? 1
-                 : 0;
+      static const char* const kYes[] = {"sendVstEvents", "sendVstMidiEvent", "sendVstTimeInfo",
+                                         "startStopProcess", "offline"};
+      for (const char* yes : kYes) {
+        if (std::strcmp(what, yes) == 0) return 1;
+      }
+      return 0;
     }
     case audioMasterWantMidi:
     case audioMasterAutomate:
@@ -71,13 +82,18 @@ intptr_t PluginHost::hostCallback(AEffect* effect, int32_t opcode, int32_t index
     case audioMasterIOChanged:
       return 1;
     default:
-      return 0;  // no time info, no window sizing, nothing else
+      return 0;  // no window sizing, no directory, nothing else
   }
 }
 
 bool PluginHost::load(const std::string& path, int sampleRate, int blockSize, std::string& error) {
   unload();
   rate_ = sampleRate;
+  time_ = VstTimeInfo{};  // stopped at the start until a render sets it
+  time_.sampleRate = sampleRate;
+  time_.tempo = 120.0;
+  time_.timeSigNumerator = time_.timeSigDenominator = 4;
+  time_.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid;
   block_ = blockSize;
   library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library_) {

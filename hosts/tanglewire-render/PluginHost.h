@@ -54,6 +54,9 @@ class PluginHost {
   void resume() const;
   void suspend() const;
 
+  // The transport audioMasterGetTime answers with, set before each block.
+  void setTime(const VstTimeInfo& time) const { time_ = time; }
+
   // Host callback answers (also used by tests).
   static intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
                                void* ptr, float opt);
@@ -65,6 +68,7 @@ class PluginHost {
   AEffect* effect_ = nullptr;
   int rate_ = 44100;
   int block_ = 512;
+  mutable VstTimeInfo time_{};
 };
 
 }  // namespace twr

@@ -1,5 +1,7 @@
 #include "Renderer.h"
 
+#include "HostTime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -63,6 +65,7 @@ bool renderSong(const PluginHost& host, const MidiSong& song, const RenderPlan& 
   const bool replacing = (fx->flags & effFlagsCanReplacing) != 0;
 
   TempoMap map(song, host.sampleRate());
+  const SongClock clock(song, host.sampleRate());
   std::vector<uint64_t> frames(song.events.size());
   size_t mostInOneBlock = 0;
   for (size_t i = 0, first = 0; i < song.events.size(); ++i) {
@@ -86,6 +89,7 @@ bool renderSong(const PluginHost& host, const MidiSong& song, const RenderPlan& 
   bool ok = true;
   for (uint64_t pos = 0; pos < plan.totalFrames; pos += uint64_t(block)) {
     const int n = int(std::min<uint64_t>(uint64_t(block), plan.totalFrames - pos));
+    host.setTime(clock.at(pos));
     events.clear();
     while (next < frames.size() && frames[next] < pos + uint64_t(n)) {
       events.add(song.events[next], int(frames[next] - pos));

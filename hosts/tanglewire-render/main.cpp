@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "Lookup.h"
 #include "MidiFile.h"
 #include "Options.h"
+#include "Plot.h"
 #include "PluginHost.h"
 #include "PresetIo.h"
 #include "Progress.h"
@@ -31,7 +34,8 @@ int fail(int code, const std::string& message) {
 }
 
 // The build's plug-in: <build>/plugin/ next to <build>/hosts/tanglewire-render/,
-// or a library beside the tool (an installed copy).
+// or a library beside the tool, or an installed one: <bin>/../lib/vst/ (a
+// system install), ~/.vst/ (a user's install).
 std::string defaultPluginPath() {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -43,6 +47,11 @@ std::string defaultPluginPath() {
   if (access(build.c_str(), F_OK) == 0) return build;
   const std::string beside = dir + "/tanglewire-vs.so";
   if (access(beside.c_str(), F_OK) == 0) return beside;
+  const std::string system = dir + "/../lib/vst/tanglewire-vs.so";
+  if (access(system.c_str(), F_OK) == 0) return system;
+  const char* home = std::getenv("HOME");
+  const std::string user = std::string(home ? home : "") + "/.vst/tanglewire-vs.so";
+  if (home && *home && access(user.c_str(), F_OK) == 0) return user;
   return build;
 }
 
@@ -51,7 +60,9 @@ class OutputSink : public BlockSink {
  public:
   WavWriter wav;
   Sha256 sha;
+  std::unique_ptr<RenderPlot> plot;  // with --plot
   bool write(const float* interleaved, int frames, int channels, std::string& error) override {
+    if (plot) plot->add(interleaved, frames);
     const size_t count = size_t(frames) * size_t(channels);
     for (size_t i = 0; i < count; ++i) {
       uint32_t bits;
@@ -123,6 +134,8 @@ int run(const Options& o) {
   OutputSink sink;
   if (!sink.wav.open(o.outPath, o.sampleRate, host.numOutputs(), o.format, error))
     return fail(kExitBadOutput, error);
+  if (!o.plotPath.empty())
+    sink.plot = std::make_unique<RenderPlot>(plan.totalFrames, o.sampleRate, host.numOutputs());
   ProgressBar bar(stderr, !o.quiet);
   RenderStats stats;
   const bool rendered = renderSong(
@@ -139,6 +152,10 @@ int run(const Options& o) {
                 dbfs(stats.peak).c_str(), stats.nonFinite ? ", NOT FINITE samples" : "");
   }
   if (o.printSha256) std::printf("sha256 %s\n", digest.c_str());
+  if (sink.plot) {  // after the WAV, which stays written when the picture fails
+    const std::string title = o.outPath.substr(o.outPath.rfind('/') + 1);
+    if (!sink.plot->writePng(o.plotPath, title, error)) return fail(kExitBadOutput, error);
+  }
   if (stats.nonFinite) return fail(kExitFailure, "the plug-in produced samples that are not finite");
   return kExitOk;
 }
@@ -150,13 +167,16 @@ int run(const Options& o) {
 // The leak checker of this toolchain faults while it walks the plug-in's
 // dynamic thread-local block, so thread-local roots are not walked. The
 // loader's own records, which only thread-local storage points at, are then
-// named here so they do not read as leaks; every other heap leak is reported.
+// named here so they do not read as leaks, as is the font cache fontconfig
+// keeps for the process once --plot has drawn text; every other heap leak is
+// reported.
 extern "C" const char* __lsan_default_options() { return "use_tls=0:print_suppressions=0"; }
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:_dlerror_run\n"
          "leak:_dl_map_object_deps\n"
          "leak:add_name_to_object\n"
-         "leak:_dl_exception_create_format\n";
+         "leak:_dl_exception_create_format\n"
+         "leak:libfontconfig.so\n";
 }
 #endif
 #endif

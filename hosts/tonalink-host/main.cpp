@@ -2,12 +2,16 @@
 //   tonalink-host [options] SCRIPT|-     run a script (- reads standard input)
 //   tonalink-host [options] MODE ARGS... run a registered mode (e.g. --interactive)
 // Options:
-//   --module PATH        the machine library (default: the one built with the host)
+//   --module PATH        the machine library (default: the one built with the host,
+//                        or for an installed host the one installed with it, whose
+//                        folder then also stands for the host program's folder)
 //   --program-dir DIR    folder that stands for the host program's folder; the
 //                        scale file is DIR/gear/generators/scales.txt
 //   --debug-output       print the machines' debugger output
 //   --no-interface-callback, --no-record-size
 //                        do not answer those two host extensions
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 
@@ -20,6 +24,26 @@
 #endif
 
 namespace {
+
+// An installed host takes the module installed with it,
+// <bin>/../TONALINK_INSTALLED_LIBDIR/Tonalink.so, and that folder, which holds
+// gear/generators/scales.txt, as the host program's folder.
+void useInstalledModule(HostOptions& options, bool programDirGiven) {
+#ifdef TONALINK_INSTALLED_LIBDIR
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return;
+  self[n] = 0;
+  std::string dir(self);
+  dir = dir.substr(0, dir.rfind('/')) + "/../" TONALINK_INSTALLED_LIBDIR;
+  if (access((dir + "/Tonalink.so").c_str(), F_OK) != 0) return;
+  options.modulePath = dir + "/Tonalink.so";
+  if (!programDirGiven) twSetHostProgramDir(dir);
+#else
+  (void)options;
+  (void)programDirGiven;
+#endif
+}
 
 int printBox(void* context, const char* text, const char* caption, UINT type) {
   std::ostream& out = *static_cast<std::ostream*>(context);
@@ -41,12 +65,12 @@ void printDebug(void* context, const char* text) {
   *static_cast<std::ostream*>(context) << "  debug: " << text << "\n";
 }
 
-int usage() {
-  std::cerr << "usage: tonalink-host [--module PATH] [--program-dir DIR] [--debug-output]\n"
+int usage(std::ostream& out = std::cerr, int code = 2) {
+  out << "usage: tonalink-host [--module PATH] [--program-dir DIR] [--debug-output]\n"
                "                     [--no-interface-callback] [--no-record-size] SCRIPT|-\n";
   for (const HostMode* m : allHostModes())
-    std::cerr << "       tonalink-host [options] " << m->option << " " << m->usage << "\n";
-  return 2;
+    out << "       tonalink-host [options] " << m->option << " " << m->usage << "\n";
+  return code;
 }
 
 }  // namespace
@@ -54,14 +78,18 @@ int usage() {
 int main(int argc, char** argv) {
   HostOptions options;
   options.modulePath = TONALINK_DEFAULT_MODULE;
+  bool programDirGiven = false;
   std::vector<std::string> args(argv + 1, argv + argc);
   size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--module" && i + 1 < args.size()) {
+    if (a == "--help") {
+      return usage(std::cout, 0);
+    } else if (a == "--module" && i + 1 < args.size()) {
       options.modulePath = args[++i];
     } else if (a == "--program-dir" && i + 1 < args.size()) {
       twSetHostProgramDir(args[++i]);
+      programDirGiven = true;
     } else if (a == "--debug-output") {
       options.debugOutput = true;
     } else if (a == "--no-interface-callback") {
@@ -73,6 +101,7 @@ int main(int argc, char** argv) {
     }
   }
   if (i >= args.size()) return usage();
+  if (options.modulePath == TONALINK_DEFAULT_MODULE) useInstalledModule(options, programDirGiven);
 
   Host host(std::cout, options);
   twSetMessageBoxSink(printBox, &std::cout);

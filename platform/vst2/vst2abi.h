@@ -266,6 +266,41 @@ struct ERect {
   int16_t right;
 };
 
+// The host's transport, answered to audioMasterGetTime (positions in samples
+// or quarter notes; a field counts only when its flag says it is valid).
+struct VstTimeInfo {
+  double samplePos;
+  double sampleRate;
+  double nanoSeconds;
+  double ppqPos;
+  double tempo;          // beats per minute
+  double barStartPos;    // quarter notes
+  double cycleStartPos;
+  double cycleEndPos;
+  int32_t timeSigNumerator;
+  int32_t timeSigDenominator;
+  int32_t smpteOffset;
+  int32_t smpteFrameRate;
+  int32_t samplesToNextClock;
+  int32_t flags;
+};
+
+enum VstTimeInfoFlags : int32_t {
+  kVstTransportChanged = 1 << 0,
+  kVstTransportPlaying = 1 << 1,
+  kVstTransportCycleActive = 1 << 2,
+  kVstTransportRecording = 1 << 3,
+  kVstNanosValid = 1 << 8,
+  kVstPpqPosValid = 1 << 9,
+  kVstTempoValid = 1 << 10,
+  kVstBarsValid = 1 << 11,
+  kVstCyclePosValid = 1 << 12,
+  kVstTimeSigValid = 1 << 13,
+  kVstSmpteValid = 1 << 14,
+  kVstClockValid = 1 << 15,
+};
+
+static_assert(sizeof(VstTimeInfo) == 88);
 static_assert(sizeof(VstEvent) == 32);
 static_assert(sizeof(VstMidiEvent) == 32);
 static_assert(sizeof(VstPinProperties) == 128);

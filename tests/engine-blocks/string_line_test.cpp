@@ -223,3 +223,60 @@ TEST(BlocksStringLine, ClearZeroesOnlyTheDelayMemory) {
 }
 
 }  // namespace
+
+// The voice sets held delays: anything at or below one sample (NaN too)
+// plays at the smallest float above 1, anything from 2^24 on (infinity too)
+// at 2^24; every other delay passes unchanged.
+TEST(BlocksStringLine, HeldDelays) {
+  EXPECT_EQ(StringLine::kMinDelay, std::nextafter(1.0f, 2.0f));
+  for (float d : {std::nextafter(1.0f, 2.0f), 1.5f, 2.0f, 98.9273f, 8191.0f, 1e7f}) {
+    EXPECT_EQ(StringLine::held(d), d) << d;
+  }
+  for (float d : {1.0f, 0.5f, 0.0f, -0.0f, -3.0f, -1e30f, -std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_EQ(StringLine::held(d), StringLine::kMinDelay) << d;
+  }
+  for (float d : {16777216.0f, 1e30f, std::numeric_limits<float>::infinity()}) {
+    EXPECT_EQ(StringLine::held(d), 16777216.0f) << d;
+  }
+}
+
+// At a held delay every tap lies at or behind the write position: a line
+// whose cells all hold NaN gives finite output once four finite samples are
+// in (and a long delay once the whole line is). Set raw, a delay of one
+// sample still reads the oldest cell.
+TEST(BlocksStringLine, HeldDelaysNeverReadAheadOfTheWritePosition) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const int cap = 16;
+  for (float d : {1.0f, 0.75f, 0.0f, -2.0f, nan, 1.25f, std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(d);
+    StringLine line(cap);
+    for (int t = 0; t < cap; ++t) line.tick(nan);
+    line.setDelay(StringLine::held(d));
+    EXPECT_GE(line.length, 3);
+    for (float w : {line.weight0, line.weight1, line.weight2, line.weight3}) EXPECT_TRUE(std::isfinite(w));
+    const int settle = line.length >= cap - 1 ? cap : 3;
+    for (int t = 0; t < 3 * cap; ++t) {
+      const float y = line.tick(static_cast<float>(t % 5) - 2.0f);
+      if (t >= settle) {
+        ASSERT_TRUE(std::isfinite(y)) << "tick " << t;
+      }
+    }
+  }
+  // The shortest held delay is one sample to single precision.
+  StringLine line(cap);
+  line.setDelay(StringLine::held(0.0f));
+  float previous = 0.0f;
+  for (int t = 0; t < 40; ++t) {
+    const float x = static_cast<float>(t % 7) - 3.0f;
+    const float y = line.tick(x);
+    if (t > 0) {
+      ASSERT_NEAR(y, previous, 1e-5f) << "tick " << t;
+    }
+    previous = x;
+  }
+  StringLine raw(cap);
+  for (int t = 0; t < cap; ++t) raw.tick(nan);
+  raw.setDelay(1.0f);
+  EXPECT_TRUE(std::isnan(raw.tick(1.0f)));
+}

@@ -82,13 +82,16 @@ int64_t releaseFrames(const SynthEngine& e) {
   return static_cast<int64_t>((seconds * 44100.0 + 1.0) / 0.99) + 2;
 }
 
+// normal: no subnormal sample either (not asked of hostile parameter values).
 void checkBlock(const std::vector<float>& l, const std::vector<float>& r, int n, int64_t at,
-                float& peak) {
+                float& peak, bool normal = true) {
   for (int j = 0; j < n; ++j) {
     for (float x : {l[j], r[j]}) {
       peak = std::max(peak, std::fabs(x));
       ASSERT_TRUE(std::isfinite(x)) << "frame " << at + j;
-      ASSERT_NE(std::fpclassify(x), FP_SUBNORMAL) << "frame " << at + j;
+      if (normal) {
+        ASSERT_NE(std::fpclassify(x), FP_SUBNORMAL) << "frame " << at + j;
+      }
     }
   }
 }
@@ -238,7 +241,19 @@ struct MidiBlock {
   }
 };
 
-void playProgram(AEffect* fx, int program, float rate, uint32_t seed) {
+// A value far outside 0..1: a power of ten up to 1e30 of either sign, or
+// just past an end.
+float wildValue(Run& r) {
+  switch (r.uniformInt(0, 3)) {
+    case 0: return r.uniform(1.0f, 3.0f);
+    case 1: return r.uniform(-2.0f, 0.0f);
+    default: return (r.chance(0.5) ? 1.0f : -1.0f) * std::pow(10.0f, r.uniform(0.0f, 30.0f));
+  }
+}
+
+// wild: between blocks, parameters are set far outside 0..1, and every
+// sample must also stay within the output bound.
+void playProgram(AEffect* fx, int program, float rate, uint32_t seed, bool wild = false) {
   Run r(seed);
   fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
   fx->dispatcher(fx, effSetSampleRate, 0, 0, nullptr, rate);
@@ -276,6 +291,10 @@ void playProgram(AEffect* fx, int program, float rate, uint32_t seed) {
       }
     }
     fx->dispatcher(fx, effProcessEvents, 0, 0, block.build(), 0.0f);
+    if (wild) {
+      const int moves = r.uniformInt(0, 3);
+      for (int k = 0; k < moves; ++k) fx->setParameter(fx, r.uniformInt(0, 37), wildValue(r));
+    }
     if (r.chance(0.3)) {
       std::fill(outL.begin(), outL.begin() + n, 0.0f);
       std::fill(outR.begin(), outR.begin() + n, 0.0f);
@@ -285,9 +304,14 @@ void playProgram(AEffect* fx, int program, float rate, uint32_t seed) {
     }
     checkBlock(outL, outR, n, clock, peak);
     if (::testing::Test::HasFatalFailure()) return;
+    if (wild) {
+      ASSERT_LE(peak, kOutputBound) << "frame " << clock;
+    }
     clock += n;
   }
-  EXPECT_GT(peak, 1e-3f);
+  if (!wild) {
+    EXPECT_GT(peak, 1e-3f);
+  }
 }
 
 }  // namespace
@@ -310,5 +334,39 @@ TEST(EngineVoiceFuzz, FactoryProgramsThroughThePluginStayFiniteAndNormal) {
   fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
   // The module stays loaded for the life of the process, as most hosts
   // keep it; unloading is checked by the plug-in's own tests.
+}
+
+// As above, with a hostile host that sets random parameters to values far
+// outside 0..1 between blocks (a value that is not finite is refused and
+// never reaches the sound): finite, normal and within the bound throughout.
+TEST(EngineVoiceFuzz, WildParameterValuesBetweenBlocksStayFiniteAndBounded) {
+  void* lib = dlopen(TW_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(lib, "main"));
+  ASSERT_NE(entry, nullptr);
+  AEffect* fx = entry(fuzzHost);
+  ASSERT_NE(fx, nullptr);
+  fx->dispatcher(fx, effOpen, 0, 0, nullptr, 0.0f);
+  // The sanitizer build (a slow debug build) plays the two lower rates only.
+#if defined(__SANITIZE_ADDRESS__)
+  const int rateCount = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  const int rateCount = 2;
+#else
+  const int rateCount = 3;
+#endif
+#else
+  const int rateCount = 3;
+#endif
+  const float rates[] = {8000.0f, 22050.0f, 96000.0f};
+  for (int program = 0; program < 8 && !HasFatalFailure(); ++program) {
+    for (int k = 0; k < rateCount && !HasFatalFailure(); ++k) {
+      SCOPED_TRACE(testing::Message() << "program " << program << " rate " << rates[k]);
+      playProgram(fx, program, rates[k], 77u + 1000u * static_cast<uint32_t>(program) + static_cast<uint32_t>(k),
+                  true);
+    }
+  }
+  fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
 }
 #endif  // TW_PLUGIN_PATH

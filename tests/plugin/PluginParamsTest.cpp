@@ -75,7 +75,7 @@ const DerivedCase kDerivedCases[] = {
     {kLeakage2, 1e-30f, "leakage2On", [](SynthEngine& e) -> double { return e.leakage2On; }, 1},
     {kLeakage2, 0.5f, "leakage2", [](SynthEngine& e) -> double { return e.leakage2; }, 0.25},
     {kVolume, 0.5f, "outputGain", [](SynthEngine& e) -> double { return e.outputGain; }, 0.0625},
-    {kVolume, 2.0f, "outputGain", [](SynthEngine& e) -> double { return e.outputGain; }, 16},
+    {kVolume, 2.0f, "outputGain held", [](SynthEngine& e) -> double { return e.outputGain; }, 1},
     {kCutoff1, 0.5f, "loopPole1", [](SynthEngine& e) -> double { return e.loopPole1; }, 0.5f * 0.95f},
     {kCutoff2, 0.0f, "loopPole2", [](SynthEngine& e) -> double { return e.loopPole2; }, 0.95f},
     {kSaturation1, 0.5f, "saturation1", [](SynthEngine& e) -> double { return e.saturation1; }, 0.125},

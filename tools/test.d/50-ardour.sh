@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
-# Real host: Ardour scans, loads, plays (and must hear the notes), saves,
-# restores and unloads the plug-in (needs the gcc build in $TW_BUILD). One
-# run with the first program, one with a program that sounds quite
-# different; one check at a time.
+# Real host: the project's own Ardour check (tools/hostcheck/ardour/) scans,
+# plays (and must hear the notes), saves, restores and unloads the plug-in of
+# the gcc build in $TW_BUILD; once with the first program, once with one that
+# sounds quite different. First, its install step must refuse an install that
+# would remove a package (apt-get and id faked, nothing installed).
 set -euo pipefail
-check="$TW_SHARED/tools/ardour-host-check/check.sh"
-plugin="$TW_BUILD/plugin/tanglewire-vs.so"
+here=$TW_ROOT/tools/hostcheck/ardour
+fake=$(mktemp -d)
+trap 'rm -rf "$fake"' EXIT
+cat >"$fake/apt-get" <<'SH'
+#!/bin/sh
+case "$*" in
+  *-s*) echo "Inst ardour (1:7.3.0 Debian:12)"; echo "Remv libjack-dev [1.9.21]" ;;
+  update*) ;;
+  *) echo "the real install must not run" >&2; touch "$(dirname "$0")/installed"; exit 1 ;;
+esac
+SH
+printf '#!/bin/sh\necho 0\n' >"$fake/id"
+chmod +x "$fake/apt-get" "$fake/id"
+if out=$(PATH="$fake:$PATH" HC_FORCE_INSTALL=1 bash "$here/install-ardour.sh"); then
+  echo "FAIL: the install step went ahead although apt would remove a package: $out"; exit 1
+fi
+if [ -e "$fake/installed" ] || [[ $out != *"would remove libjack-dev"* ]]; then
+  echo "FAIL: the install step did not refuse cleanly: $out"; exit 1
+fi
+echo "PASS: install step: $out"
 
-bash "$check" "$plugin" --name Tanglewire --expect-params 38 --expect-programs 32 --min-peak 0.001
-bash "$check" "$plugin" --name Tanglewire --expect-params 38 --expect-programs 32 --min-peak 0.001 \
-  --program 4
+plugin=$TW_BUILD/plugin/tanglewire-vs.so
+for program in 0 4; do
+  bash "$here/check.sh" --plugin "$plugin" --name Tanglewire --expect-params 38 \
+    --expect-programs 32 --min-peak 0.001 --program "$program"
+done
