@@ -88,6 +88,14 @@ class Host:
         self.send("value %d" % index)
         return float(self.read_until("VALUE %d " % index).split()[2])
 
+    def settle(self, done, timeout=15):
+        """Reads until done() holds (or the timeout), then a little more."""
+        deadline = time.time() + timeout
+        while time.time() < deadline and not done():
+            if not self._pump(0.05):
+                break
+        self.drain(0.3)
+
     def drain(self, seconds=0.5):
         deadline = time.time() + seconds
         while time.time() < deadline:
@@ -128,7 +136,7 @@ def main():
         for step in range(1, 6):
             xdotool(env, "mousemove", x, y - direction * 10 * step)
         xdotool(env, "mouseup", 1)
-        host.drain()
+        host.settle(lambda: "END %d" % volume in host.lines)
         heard = automations(host.lines, volume)
         expected = start + direction * 0.25
         if not heard or abs(heard[-1] - expected) > 0.006:
@@ -142,8 +150,9 @@ def main():
         # An arrow key steps the knob the drag gave the keyboard to.
         dragged = heard[-1]
         key, step = ("Up", 0.1) if dragged <= 0.85 else ("Down", -0.1)
+        count = len(heard)
         xdotool(env, "key", key)
-        host.drain()
+        host.settle(lambda: len(automations(host.lines, volume)) > count)
         heard = automations(host.lines, volume)
         if abs(heard[-1] - (dragged + step)) > 1e-5:
             fail("%s key: heard %s, expected %.4f" % (key, heard[-3:], dragged + step))
@@ -156,7 +165,7 @@ def main():
         row = 5 if before > 0.5 else 20
         xdotool(env, "mousemove", 500 + 34, 210 + 39 + row)
         xdotool(env, "click", 1)
-        host.drain()
+        host.settle(lambda: automations(host.lines, quality))
         heard = automations(host.lines, quality)
         expected = row / 26.0
         if not heard or abs(heard[-1] - expected) > 1e-5:
