@@ -232,6 +232,7 @@ TEST(KitWindowGdi, OpenAndCloseLeaveNoGdiObject) {
     CFrame* frames[2];
     for (int i = 0; i < 2; ++i) {
       frames[i] = new CFrame(CRect(0, 0, 120, 80), hosts[i], nullptr);
+      EXPECT_NE(frames[i]->getPlatform(), nullptr);  // the class made once serves both
       frames[i]->addView(new CKnob(CRect(20, 20, 60, 60), nullptr, 1, nullptr, nullptr, CPoint()));
       frames[i]->getBackBuffer()->drawString("Volume", CRect(0, 0, 60, 14));
       frames[i]->idle();
