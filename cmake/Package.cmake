@@ -37,7 +37,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "plucked-string synthesizer plug-in and sc
 # The extended description (CPack puts the summary above it).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tanglewire VS is a VST 2.x instrument for Linux hosts: a polyphonic
 plucked-string synthesizer with two coupled waveguide strings per voice and
-a warped body resonator, 38 parameters, 32 programs and an editor.
+a warped body resonator, 38 parameters, 32 programs and an editor. The
+same instrument is included as an LV2 plug-in, with its presets and editor.
 .
 The package also holds Tonalink, a control machine for modular tracker
 hosts that maps values onto the notes of a scale, and the command-line
@@ -54,7 +55,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_COMPONENTS_ALL vst tools)
+set(CPACK_COMPONENTS_ALL vst lv2 tools)
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -7,6 +7,9 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
   add_compile_options(-msse2 -mfpmath=sse -march=pentium4 -mtune=generic)
 endif()
 
+# Resource scripts compiled by windres into the modules.
+enable_language(RC)
+
 # Only system DLLs at run time: libgcc, libstdc++ and winpthread linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
@@ -31,4 +34,15 @@ set(TW_WINDOWS_AREAS
   tests/editor
   tests/support
   tests/engine-blocks
+  platform
+  platform/buzz
+  platform/win
+  platform/mfc
+  scalepeer
+  scalepeer/dialogs
+  hosts
+  hosts/tonalink-host
+  tests/scalepeer
+  tests/buzz-abi
+  tests/scalepeer-dialogs
 )

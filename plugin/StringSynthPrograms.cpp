@@ -1,17 +1,11 @@
 // The bank: program selection, names, copies and chunks.
 #include <cstring>
 
+#include "ApplyOrder.h"
 #include "FactoryPresets.h"
 #include "StringSynth.h"
 
 namespace {
-// The order in which a program's values are applied: settings that others
-// depend on come first.
-constexpr int kApplyOrder[kNumParams] = {
-    3,  4,  5,  15, 8,  13, 14, 12, 34, 9,  0,  25, 26, 22, 21, 20, 1,  2,  19,
-    27, 28, 29, 30, 35, 6,  7,  16, 17, 23, 24, 10, 18, 11, 31, 32, 33, 36, 37,
-};
-
 bool validProgram(int32_t index) { return index >= 0 && index < kNumPrograms; }
 }  // namespace
 

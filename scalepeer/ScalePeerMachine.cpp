@@ -11,7 +11,12 @@
 
 namespace {
 constexpr int kPathChars = 256;
+// Beside the host program's executable.
+#if defined(_WIN32)
+constexpr char kScaleFileRelative[] = "gear\\generators\\scales.txt";
+#else
 constexpr char kScaleFileRelative[] = "gear/generators/scales.txt";
+#endif
 }  // namespace
 
 ScalePeerMachine::ScalePeerMachine() {
@@ -34,7 +39,7 @@ void ScalePeerMachine::MDKInit(CMachineDataInput* const pi) {
   SetOutputMode(true);
   if (pCB != nullptr) {
     pCB->SetEventHandler(pCB->GetThisMachine(), DoubleClickMachine,
-                         static_cast<EVENT_HANDLER_PTR>(&ScalePeerMachine::doubleClickHandler),
+                         twEventHandler<&ScalePeerMachine::doubleClickHandler>(),
                          nullptr);
     ownMachine = pCB->GetThisMachine();
   }

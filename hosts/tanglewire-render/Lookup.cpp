@@ -105,4 +105,23 @@ bool findProgram(const PluginHost& host, const std::string& key, int& index, std
   return false;
 }
 
+bool findInNames(const std::vector<std::string>& names, const std::string& key, bool byLetters,
+                 const std::string& what, int& index, std::string& error) {
+  if (allDigits(key)) {
+    const long i = std::stol(key);
+    if (i >= long(names.size())) {
+      error = what + " " + key + " is out of range (0 to " + std::to_string(long(names.size()) - 1) +
+              ")";
+      return false;
+    }
+    index = int(i);
+    return true;
+  }
+  std::string ambiguity;
+  if (match(names, key, index, byLetters, ambiguity)) return true;
+  error = ambiguity.empty() ? "unknown " + what + " \"" + key + "\" (--info lists them)"
+                            : "ambiguous " + what + " " + ambiguity;
+  return false;
+}
+
 }  // namespace twr

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "PluginHost.h"
 
@@ -13,5 +14,10 @@ namespace twr {
 bool findParameter(const PluginHost& host, const std::string& key, int& index, std::string& error);
 // Digits are an index; otherwise a program name, exactly or without case.
 bool findProgram(const PluginHost& host, const std::string& key, int& index, std::string& error);
+
+// The same rules over any list of names (byLetters: the letters-and-digits
+// step too); `what` names the kind in errors ("parameter", "preset").
+bool findInNames(const std::vector<std::string>& names, const std::string& key, bool byLetters,
+                 const std::string& what, int& index, std::string& error);
 
 }  // namespace twr

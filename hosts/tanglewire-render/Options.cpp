@@ -33,6 +33,8 @@ const char* usageText() {
   return "usage: tanglewire-render [SONG.mid -o OUT.wav] [options]\n"
          "  -o, --output FILE        WAV file to write (needs a song)\n"
          "  --plugin PATH            plug-in library (default: the build's or the installed tanglewire-vs.so)\n"
+         "  --lv2 URI                render the LV2 plug-in URI through lilv instead\n"
+         "  --preset FILE            (--lv2) apply an LV2 preset file\n"
          "  --info                   print identity, pins, parameters and programs\n"
          "  --program N|NAME         select a program by index or by name\n"
          "  --param NAME|INDEX=V     set a parameter to V (0 to 1); may repeat\n"
@@ -112,6 +114,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         error = "--program needs an index or a name";
         return false;
       }
+    } else if (arg == "--lv2") {
+      if (!takeValue(o.lv2Uri)) return false;
+      if (o.lv2Uri.empty()) {
+        error = "--lv2 needs a plug-in URI";
+        return false;
+      }
+    } else if (arg == "--preset") {
+      if (!takeValue(o.presetPath)) return false;
     } else if (arg == "--fxp") {
       if (!takeValue(o.fxpPath)) return false;
     } else if (arg == "--fxb") {

@@ -19,6 +19,8 @@ struct Options {
   std::string pluginPath;  // empty: the build's plug-in next to this tool
   std::string program;     // index or name; empty keeps the plug-in's choice
   std::string fxpPath, fxbPath, saveFxpPath, saveFxbPath, editorPngPath;
+  std::string lv2Uri;      // non-empty: render an LV2 plug-in through lilv instead
+  std::string presetPath;  // an LV2 preset file to apply (with lv2Uri)
   std::string plotPath;    // picture of the render (needs a song)
   std::vector<ParamSetting> params;
   int sampleRate = 44100;

@@ -14,8 +14,10 @@
 #include "EditorSnapshot.h"
 #include "InfoTable.h"
 #include "Lookup.h"
+#include "Lv2Run.h"
 #include "MidiFile.h"
 #include "Options.h"
+#include "OutputSink.h"
 #include "Plot.h"
 #include "PluginHost.h"
 #include "PresetIo.h"
@@ -55,33 +57,6 @@ std::string defaultPluginPath() {
   return build;
 }
 
-// Writes the WAV, fingerprints the float samples (little-endian, interleaved).
-class OutputSink : public BlockSink {
- public:
-  WavWriter wav;
-  Sha256 sha;
-  std::unique_ptr<RenderPlot> plot;  // with --plot
-  bool write(const float* interleaved, int frames, int channels, std::string& error) override {
-    if (plot) plot->add(interleaved, frames);
-    const size_t count = size_t(frames) * size_t(channels);
-    for (size_t i = 0; i < count; ++i) {
-      uint32_t bits;
-      std::memcpy(&bits, &interleaved[i], 4);
-      const uint8_t le[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
-                             uint8_t(bits >> 24)};
-      sha.update(le, 4);
-    }
-    return wav.write(interleaved, frames, error);
-  }
-};
-
-std::string dbfs(float peak) {
-  if (!(peak > 0.0f)) return "silent";
-  char text[32];
-  std::snprintf(text, sizeof text, "peak %.1f dBFS", 20.0 * std::log10(double(peak)));
-  return text;
-}
-
 int run(const Options& o) {
   std::string error;
 
@@ -98,6 +73,8 @@ int run(const Options& o) {
       return fail(kExitBadInput, text);
     }
   }
+
+  if (!o.lv2Uri.empty()) return runLv2(o, song, plan);
 
   const std::string pluginPath = o.pluginPath.empty() ? defaultPluginPath() : o.pluginPath;
   PluginHost host;
@@ -146,10 +123,7 @@ int run(const Options& o) {
   if (!sink.wav.close(error)) return fail(kExitBadOutput, error);
   const std::string digest = sink.sha.hexDigest();
   if (!o.quiet) {
-    std::printf("wrote %s: %.2f s, %d channels, %d Hz, %s, %llu events, %s%s\n", o.outPath.c_str(),
-                double(stats.frames) / o.sampleRate, host.numOutputs(), o.sampleRate,
-                sampleFormatName(o.format), (unsigned long long)stats.eventsSent,
-                dbfs(stats.peak).c_str(), stats.nonFinite ? ", NOT FINITE samples" : "");
+    printSummary(o.outPath, stats, o.sampleRate, host.numOutputs(), o.format);
   }
   if (o.printSha256) std::printf("sha256 %s\n", digest.c_str());
   if (sink.plot) {  // after the WAV, which stays written when the picture fails

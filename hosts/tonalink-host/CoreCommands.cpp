@@ -254,7 +254,8 @@ bool cmdCommand(ScriptContext& ctx, const ScriptArgs& args, std::string& error) 
 bool cmdDoubleClick(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
   CMachine* m = machineArg(ctx, args[0], error);
   if (m == nullptr) return false;
-  bool handled = m->doubleClick != nullptr && (m->iface->*(m->doubleClick))(m->doubleClickParam);
+  bool handled = twHasEventHandler(m->doubleClick) &&
+                 twCallEventHandler(m->iface, m->doubleClick, m->doubleClickParam);
   ctx.host.out() << "double click " << m->name << ": "
                  << (handled ? "handled by the machine"
                              : "not handled, the host would show its parameter window")

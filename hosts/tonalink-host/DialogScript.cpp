@@ -14,9 +14,7 @@
 // it is done, so the dialog's code and the script never run at the same
 // time. Other script commands (tick, set, ...) may come while it is open,
 // as the host's processing goes on behind a real modal dialog.
-#include <dlfcn.h>
 
-#include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -29,7 +27,9 @@
 #include "DialogDriver.h"
 #include "DialogText.h"
 #include "Host.h"
+#include "ModuleLoader.h"
 #include "ScriptCommands.h"
+#include "Windows.h"
 
 namespace {
 
@@ -52,14 +52,14 @@ class ScriptedDialogs final : public twmfc::DialogDriver {
     out_ = &host.out();
     // A script may stop while the dialog is open, its thread waiting inside
     // the machine library: keep the library mapped until the process ends.
-    if (void* lib = dlopen(host.options().modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
-      dlclose(lib);
+    pinModule(host.options().modulePath);
     CMachineInterface* iface = machine->iface;
     ui_ = std::thread([this, iface, command] {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         uiThread_ = std::this_thread::get_id();
       }
+      twWatchMessageBoxes();
       iface->Command(command);
       std::lock_guard<std::mutex> lock(mutex_);
       commandDone_ = true;

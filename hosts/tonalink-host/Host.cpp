@@ -1,12 +1,11 @@
 #include "Host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "ModuleLoader.h"
 #include "Windows.h"
 
 // The callbacks one machine gets.
@@ -136,29 +135,29 @@ Host::Host(std::ostream& out, HostOptions options) : out_(out), options_(std::mo
 
 Host::~Host() {
   clearSong();
-  if (library_ != nullptr) dlclose(library_);
+  if (library_ != nullptr) closeModule(library_);
 }
 
 bool Host::loadLibrary(std::string& error) {
   if (library_ != nullptr) return true;
-  library_ = dlopen(options_.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  library_ = loadModule(options_.modulePath, why);
   if (library_ == nullptr) {
-    const char* why = dlerror();
-    error = "cannot load machine library " + options_.modulePath + ": " + (why ? why : "?");
+    error = "cannot load machine library " + options_.modulePath + ": " + why;
     return false;
   }
-  auto getInfo = reinterpret_cast<GetInfoFunc>(dlsym(library_, "GetInfo"));
-  createMachine_ = reinterpret_cast<CreateMachineFunc>(dlsym(library_, "CreateMachine"));
+  auto getInfo = reinterpret_cast<GetInfoFunc>(moduleSymbol(library_, "GetInfo"));
+  createMachine_ = reinterpret_cast<CreateMachineFunc>(moduleSymbol(library_, "CreateMachine"));
   if (getInfo == nullptr || createMachine_ == nullptr) {
     error = "machine library " + options_.modulePath + " lacks GetInfo or CreateMachine";
-    dlclose(library_);
+    closeModule(library_);
     library_ = nullptr;
     return false;
   }
   libraryInfo_ = getInfo();
   if (libraryInfo_ == nullptr || libraryInfo_->Version != MI_VERSION) {
     error = "machine library " + options_.modulePath + " is not an interface version 15 machine";
-    dlclose(library_);
+    closeModule(library_);
     library_ = nullptr;
     return false;
   }
@@ -286,7 +285,7 @@ bool Host::remove(const std::string& name) {
   CMachine* m = find(name);
   if (m == nullptr) return false;
   order_.erase(std::find(order_.begin(), order_.end(), m));
-  delete m->iface;
+  twDeleteMachine(m->iface);
   m->iface = nullptr;
   m->alive = false;
   return true;

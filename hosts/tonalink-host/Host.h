@@ -35,7 +35,7 @@ public:
   std::vector<std::uint8_t> pendingTracks;   // next tick's track block
   std::vector<int> stateValues;              // last value of each global, -1 none
   std::vector<int> attributes;
-  EVENT_HANDLER_PTR doubleClick = nullptr;  // set through SetEventHandler
+  EVENT_HANDLER_PTR doubleClick{};  // set through SetEventHandler
   void* doubleClickParam = nullptr;
 };
 

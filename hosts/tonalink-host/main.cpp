@@ -6,14 +6,27 @@
 //                        or for an installed host the one installed with it, whose
 //                        folder then also stands for the host program's folder)
 //   --program-dir DIR    folder that stands for the host program's folder; the
-//                        scale file is DIR/gear/generators/scales.txt
+//                        scale file is DIR/gear/generators/scales.txt (Linux;
+//                        on Windows the program's folder is the executable's)
 //   --debug-output       print the machines' debugger output
 //   --no-interface-callback, --no-record-size
 //                        do not answer those two host extensions
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <iostream>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include "DialogDriverSlot.h"
+
+// The machine libraries' dialogs reach this program's dialog drivers.
+TW_MFC_DRIVER_SLOT_EXPORT
+#endif
 
 #include "Host.h"
 #include "ScriptCommands.h"
@@ -29,7 +42,7 @@ namespace {
 // <bin>/../TONALINK_INSTALLED_LIBDIR/Tonalink.so, and that folder, which holds
 // gear/generators/scales.txt, as the host program's folder.
 void useInstalledModule(HostOptions& options, bool programDirGiven) {
-#ifdef TONALINK_INSTALLED_LIBDIR
+#if defined(TONALINK_INSTALLED_LIBDIR) && !defined(_WIN32)
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return;
@@ -76,6 +89,11 @@ int usage(std::ostream& out = std::cerr, int code = 2) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The same bytes as on Linux: no carriage returns added to line ends.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   HostOptions options;
   options.modulePath = TONALINK_DEFAULT_MODULE;
   bool programDirGiven = false;
@@ -88,7 +106,11 @@ int main(int argc, char** argv) {
     } else if (a == "--module" && i + 1 < args.size()) {
       options.modulePath = args[++i];
     } else if (a == "--program-dir" && i + 1 < args.size()) {
-      twSetHostProgramDir(args[++i]);
+      if (!twSetHostProgramDir(args[++i])) {
+        std::cerr << "tonalink-host: --program-dir: on Windows the program's folder is the "
+                     "executable's own\n";
+        return 2;
+      }
       programDirGiven = true;
     } else if (a == "--debug-output") {
       options.debugOutput = true;

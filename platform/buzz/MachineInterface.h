@@ -3,9 +3,58 @@
 // library, calls GetInfo for the description and CreateMachine for each
 // instance, then drives the instance through the CMachineInterface virtuals
 // and answers its calls through CMICallbacks.
+//
+// A Windows host is built with Microsoft's compiler, so on Windows every
+// class here must have Microsoft's layout. Compiled by that compiler (or
+// clang for a -windows-msvc target) the plain declarations give it; compiled
+// by mingw's g++, whose C++ ABI differs, the TW_MS_LAYOUT parts below make
+// the tables and records agree (tests/buzz-abi proves it slot by slot and
+// field by field). Elsewhere the declarations are plain C++.
+// The header includes no system header, so it compiles standalone for any
+// target.
 #pragma once
 
-#include <cstdint>
+// (tests/buzz-abi also builds the plain declarations with mingw, setting
+// TW_MS_LAYOUT to 0, to show what they would get wrong.)
+#ifndef TW_MS_LAYOUT
+#if defined(__MINGW32__)
+#define TW_MS_LAYOUT 1
+#else
+#define TW_MS_LAYOUT 0
+#endif
+#endif
+
+// Member functions on 32-bit Windows use thiscall (this in ECX, the callee
+// pops the arguments): g++ for mingw does that by default, Microsoft's
+// compiler too; the attribute says so where a plain function stands for a
+// member function.
+#if defined(__MINGW32__) && defined(__i386__)
+#define TW_THISCALL __attribute__((thiscall))
+#else
+#define TW_THISCALL
+#endif
+
+// A virtual destructor is one table slot for Microsoft's compiler (the
+// scalar deleting destructor: flags bit 0 = free the memory too) and two for
+// g++ (complete and deleting). With TW_MS_LAYOUT, slot 0 is that one entry
+// and the g++ destructor pair moves to the end of the table, past every slot
+// a Microsoft-compiled peer reads; the entry destroys through it, so derived
+// classes need nothing of their own.
+#if TW_MS_LAYOUT
+#define TW_VIRTUAL_DESTRUCTOR(C)                                 \
+  virtual void* twScalarDeletingDestructor(unsigned int flags) { \
+    if (flags & 1) {                                             \
+      delete this;                                               \
+    } else {                                                     \
+      this->~C();                                                \
+    }                                                            \
+    return this;                                                 \
+  }
+#define TW_VIRTUAL_DESTRUCTOR_END(C) virtual ~C() = default;
+#else
+#define TW_VIRTUAL_DESTRUCTOR(C) virtual ~C() = default;
+#define TW_VIRTUAL_DESTRUCTOR_END(C)
+#endif
 
 typedef unsigned char byte;
 typedef unsigned short word;
@@ -92,7 +141,7 @@ public:
 // rest with zeros and returns false.
 class CMachineDataInput {
 public:
-  virtual ~CMachineDataInput() = default;
+  TW_VIRTUAL_DESTRUCTOR(CMachineDataInput)
   virtual bool Read(void* pbuf, int numbytes) = 0;
 
   bool Read(int& d) { return Read(&d, sizeof d); }
@@ -108,12 +157,13 @@ public:
     d = b != 0;
     return ok;
   }
+  TW_VIRTUAL_DESTRUCTOR_END(CMachineDataInput)
 };
 
 // Writer of a machine's saved data (also used to enumerate machine names).
 class CMachineDataOutput {
 public:
-  virtual ~CMachineDataOutput() = default;
+  TW_VIRTUAL_DESTRUCTOR(CMachineDataOutput)
   virtual void Write(void const* pbuf, int numbytes) = 0;
 
   void Write(int d) { Write(&d, sizeof d); }
@@ -125,6 +175,7 @@ public:
   void Write(float d) { Write(&d, sizeof d); }
   void Write(bool d) { Write(static_cast<byte>(d ? 1 : 0)); }
   void Write(char const* str);  // the text and its terminating 0
+  TW_VIRTUAL_DESTRUCTOR_END(CMachineDataOutput)
 };
 
 inline void CMachineDataOutput::Write(char const* str) {
@@ -153,12 +204,22 @@ enum BEventType {
   DoubleClickMachine = 0,  // handler gets no argument; true = handled
 };
 
+#if TW_MS_LAYOUT
+// Microsoft's form of a pointer to a member function of a class of single
+// inheritance, which CMachineInterface is wherever such a pointer is made,
+// passed or called (the class is complete by then): the code address alone,
+// called like a member function of the machine object.
+struct EVENT_HANDLER_PTR {
+  bool(TW_THISCALL* code)(CMachineInterface* self, void* param) = nullptr;
+};
+#else
 typedef bool (CMachineInterface::*EVENT_HANDLER_PTR)(void*);
+#endif
 
 // Calls a machine makes into the host. The host keeps one per machine.
 class CMICallbacks {
 public:
-  virtual ~CMICallbacks() = default;
+  TW_VIRTUAL_DESTRUCTOR(CMICallbacks)
 
   virtual CMachine* GetThisMachine() = 0;
   virtual void SetEventHandler(CMachine* pmac, BEventType event,
@@ -184,6 +245,7 @@ public:
   // Size in bytes of the host's machine record behind a CMachine handle, or 0
   // when the host does not say.
   virtual int GetMachineRecordSize(CMachine*) { return 0; }
+  TW_VIRTUAL_DESTRUCTOR_END(CMICallbacks)
 };
 
 // Extension of this tree: what a machine's assignment dialog does, offered to
@@ -209,11 +271,12 @@ protected:
 // CMICallbacks::SetMachineInterfaceEx.
 class CMachineInterfaceEx {
 public:
-  virtual ~CMachineInterfaceEx() = default;
+  TW_VIRTUAL_DESTRUCTOR(CMachineInterfaceEx)
   virtual char const* DescribeParam(int) { return nullptr; }
   virtual bool SetInstrument(char const*) { return false; }
   // Extension of this tree; null when the machine offers no automation.
   virtual CMachineAutomation* GetAutomation() { return nullptr; }
+  TW_VIRTUAL_DESTRUCTOR_END(CMachineInterfaceEx)
 };
 
 class CEnvelopeInfo;
@@ -221,7 +284,7 @@ class CEnvelopeInfo;
 // The machine object a host drives. Virtual operations in table order.
 class CMachineInterface {
 public:
-  virtual ~CMachineInterface() = default;
+  TW_VIRTUAL_DESTRUCTOR(CMachineInterface)
   virtual void Init(CMachineDataInput* const) {}
   virtual void Tick() {}
   virtual bool Work(float*, int, int const) { return false; }
@@ -240,6 +303,7 @@ public:
   virtual bool PlayWave(int const, int const, float const) { return false; }
   virtual void StopWave() {}
   virtual int GetWaveEnvPlayPos(int const) { return -1; }
+  TW_VIRTUAL_DESTRUCTOR_END(CMachineInterface)
 
 public:
   void* GlobalVals = nullptr;   // packed global values, written by the host
@@ -249,10 +313,68 @@ public:
   CMICallbacks* pCB = nullptr;
 };
 
+// An event handler for SetEventHandler from a member function
+// bool C::F(void*) of a machine class: twEventHandler<&C::F>().
+template <class C, bool (C::*F)(void*)>
+struct TwEventHandlerOf {
+#if TW_MS_LAYOUT
+  static bool TW_THISCALL call(CMachineInterface* self, void* param) {
+    return (static_cast<C*>(self)->*F)(param);
+  }
+#endif
+};
+template <auto F, class C>
+inline EVENT_HANDLER_PTR twEventHandlerFrom(bool (C::*)(void*)) {
+#if TW_MS_LAYOUT
+  EVENT_HANDLER_PTR h;
+  h.code = &TwEventHandlerOf<C, F>::call;
+  return h;
+#else
+  return static_cast<EVENT_HANDLER_PTR>(F);
+#endif
+}
+template <auto F>
+inline EVENT_HANDLER_PTR twEventHandler() {
+  return twEventHandlerFrom<F>(F);
+}
+
+// The host's side of an event handler: whether there is one, and calling it
+// on the machine that installed it.
+inline bool twHasEventHandler(EVENT_HANDLER_PTR const& h) {
+#if TW_MS_LAYOUT
+  return h.code != nullptr;
+#else
+  return h != nullptr;
+#endif
+}
+inline bool twCallEventHandler(CMachineInterface* mi, EVENT_HANDLER_PTR const& h,
+                               void* param) {
+#if TW_MS_LAYOUT
+  return h.code != nullptr && h.code(mi, param);
+#else
+  return (mi->*h)(param);
+#endif
+}
+
+// How a host ends a machine object it got from CreateMachine (through the
+// destructor slot, as a Microsoft-compiled host does on Windows).
+inline void twDeleteMachine(CMachineInterface* mi) {
+  if (mi == nullptr) return;
+#if TW_MS_LAYOUT
+  mi->twScalarDeletingDestructor(1);
+#else
+  delete mi;
+#endif
+}
+
 // Entry points of a machine library (C linkage, undecorated).
 extern "C" {
 typedef CMachineInfo const* (*GetInfoFunc)();
 typedef CMachineInterface* (*CreateMachineFunc)();
 }
 
+#if defined(_WIN32)
+#define TW_MACHINE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define TW_MACHINE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif

@@ -89,7 +89,16 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
 
 void CWnd::DoDataExchange(CDataExchange*) {}
 
+#if defined(_WIN32)
+namespace twmfc {
+void focusRealControl(HWND control);  // ModalWin32.cpp
+}
+#endif
+
 void CWnd::SetFocus() {
+#if defined(_WIN32)
+  twmfc::focusRealControl(m_hWnd);
+#endif
   auto* self = twmfc::Window::fromHandle(m_hWnd);
   if (!self) return;
   if (auto* dlg = dynamic_cast<twmfc::DialogWindow*>(self->parent())) dlg->setFocus(self);

@@ -2,14 +2,27 @@
 
 #include <atomic>
 
+#if defined(_WIN32)
+#include "DialogDriverSlot.h"
+#endif
+
 namespace twmfc {
 
 namespace {
-std::atomic<DialogDriver*> driverSlot{nullptr};
+
+std::atomic<DialogDriver*>& driverSlot() {
+  static std::atomic<DialogDriver*> own{nullptr};
+#if defined(_WIN32)
+  static std::atomic<DialogDriver*>* slot = programDriverSlot();
+  if (slot != nullptr) return *slot;
+#endif
+  return own;
 }
 
-DialogDriver* twSetDialogDriver(DialogDriver* driver) { return driverSlot.exchange(driver); }
+}  // namespace
 
-DialogDriver* twGetDialogDriver() { return driverSlot.load(); }
+DialogDriver* twSetDialogDriver(DialogDriver* driver) { return driverSlot().exchange(driver); }
+
+DialogDriver* twGetDialogDriver() { return driverSlot().load(); }
 
 }  // namespace twmfc

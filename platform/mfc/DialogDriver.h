@@ -4,12 +4,19 @@
 // dialog until it ends. Without a driver a modal dialog is cancelled at once.
 //
 // The driver and the session meet across module boundaries (a host and the
-// machine libraries it loads), so both are plain interfaces and the driver
-// slot lives in a small shared library (libtw_mfcdriver.so).
+// machine libraries it loads), so both are plain interfaces. On Linux the
+// driver slot lives in a small shared library (libtw_mfcdriver.so); on
+// Windows, where a machine library imports only system libraries, a host
+// program that offers a driver exports its slot (TW_MFC_DRIVER_SLOT_EXPORT)
+// and each module finds it there at run time.
 // Thread: the user-interface thread.
 #pragma once
 
+#if defined(_WIN32)
+#define TW_MFC_DRIVER_API
+#else
 #define TW_MFC_DRIVER_API __attribute__((visibility("default")))
+#endif
 
 namespace twmfc {
 

@@ -5,6 +5,8 @@
 // Threads: all of it runs on the window thread.
 #pragma once
 
+#include <cstdint>
+
 #include "CViewContainer.h"
 
 // The editor side of a frame.
@@ -27,6 +29,8 @@ class CFramePlatform {
   virtual void pumpEvents() = 0;
   // Shows the part of the back buffer that changed.
   virtual void present(const CRect& area) = 0;
+  // The window system's handle of the frame's own window (an X11 window id).
+  virtual uintptr_t nativeWindow() const { return 0; }
 };
 
 // Knob modes a host may ask for.

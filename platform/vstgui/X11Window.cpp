@@ -114,7 +114,7 @@ class X11FramePlatform final : public CFramePlatform {
     XFlush(display);
   }
 
-  Window windowId() const { return window; }
+  uintptr_t nativeWindow() const override { return uintptr_t(window); }
 
  private:
   void handle(XEvent& e) {

@@ -1,7 +1,9 @@
 #include "HostRun.h"
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +38,38 @@ std::vector<std::string> HostRun::lines() const {
   return out;
 }
 
+#if defined(_WIN32)
+// Windows: the host program (with Tonalink.dll) is copied into the fresh
+// folder, which then is the program's folder, and runs there; its dialogs
+// are real Win32 dialogs.
+HostRun runHost(const std::string& script, const std::string& scalesFile) {
+  HostRun run;
+  fs::path dir;
+  for (int n = 0;; ++n) {
+    dir = fs::temp_directory_path() / ("tonalink-dialogs-" + std::to_string(n));
+    if (fs::create_directory(dir)) break;
+  }
+  fs::create_directories(dir / "gear" / "generators");
+  fs::copy_file(scalesFile, dir / "gear" / "generators" / "scales.txt");
+  fs::path host = fs::path(TONALINK_HOST);
+  fs::copy_file(host, dir / host.filename());
+  fs::copy_file(host.parent_path() / "Tonalink.dll", dir / "Tonalink.dll");
+  {
+    std::ofstream s(dir / "song.tls");
+    s << script;
+  }
+  std::string cmd = "cd /d \"" + dir.string() + "\" && " + host.filename().string() +
+                    " song.tls > out.txt 2>&1";
+  run.status = std::system(cmd.c_str());
+  std::ifstream in(dir / "out.txt", std::ios::binary);
+  std::ostringstream o;
+  o << in.rdbuf();
+  run.output = o.str();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return run;
+}
+#else
 HostRun runHost(const std::string& script, const std::string& scalesFile) {
   char pattern[] = "/tmp/tonalink-dialogs-XXXXXX";
   HostRun run;
@@ -58,6 +92,7 @@ HostRun runHost(const std::string& script, const std::string& scalesFile) {
   fs::remove_all(dir);
   return run;
 }
+#endif
 
 bool linesInOrder(const HostRun& run, const std::vector<std::string>& expected,
                   std::string& missing) {

@@ -1,6 +1,10 @@
 #include "FakeHost.h"
 
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -212,8 +216,17 @@ CMachineInfo const kNoTracksInfo = {MT_GENERATOR, MI_VERSION, 0, 0, 0, 1, 0, noT
                                     0, nullptr, "Test Mono", "Mono", "tests", nullptr, nullptr};
 
 ProgramDir::ProgramDir(const std::string& scaleText, bool withFile) {
+#if defined(_WIN32)
+  for (int n = 0;; ++n) {
+    path = (std::filesystem::temp_directory_path() /
+            ("tonalink-test-" + std::to_string(_getpid()) + "-" + std::to_string(n)))
+               .string();
+    if (std::filesystem::create_directory(path)) break;
+  }
+#else
   char pattern[] = "/tmp/tonalink-test-XXXXXX";
   path = mkdtemp(pattern);
+#endif
   std::filesystem::create_directories(path + "/gear/generators");
   if (withFile) {
     std::ofstream f(scaleFile(), std::ios::binary);

@@ -52,7 +52,7 @@ public:
   FakeHost& host;
   CMachine* self;
   CMachineInterfaceEx* ex = nullptr;
-  EVENT_HANDLER_PTR doubleClick = nullptr;
+  EVENT_HANDLER_PTR doubleClick{};
   CMachine* doubleClickMachine = nullptr;
   int handlersSet = 0;
 };

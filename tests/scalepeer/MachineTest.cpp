@@ -147,9 +147,9 @@ TEST(TonalinkLifetime, NewMachineStartsUnboundLoadsScalesAndGoesStereo) {
   EXPECT_TRUE(twTakeMessageBoxes().empty());
   // The double-click handler leaves the host's own action in force.
   FakeCallbacks* cb = host.callbacksOf("Scaler");
-  ASSERT_NE(cb->doubleClick, nullptr);
+  ASSERT_TRUE(twHasEventHandler(cb->doubleClick));
   EXPECT_EQ(cb->doubleClickMachine, host.find("Scaler"));
-  EXPECT_FALSE((m->*(cb->doubleClick))(nullptr));
+  EXPECT_FALSE(twCallEventHandler(m, cb->doubleClick, nullptr));
   // The extension object is installed, and work reaches the stereo hook.
   EXPECT_EQ(cb->ex, m->GetEx());
   float buf[2 * MAX_BUFFER_LENGTH] = {};

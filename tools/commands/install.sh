@@ -2,8 +2,8 @@
 # ./run install [--prefix DIR]: builds, then installs through `cmake --install`:
 # the tools into PREFIX/bin, Tonalink and its scales into PREFIX/lib/tanglewire,
 # the README into PREFIX/share/doc/tanglewire, and the plug-in into ~/.vst
-# (default prefix ~/.local) or PREFIX/lib/vst (a prefix given, /usr/lib/vst
-# for /usr). It first installs into a scratch folder to learn the file list,
+# and its LV2 bundle into ~/.lv2 (default prefix ~/.local), or into
+# PREFIX/lib/vst and PREFIX/lib/lv2 (a prefix given, /usr/lib/... for /usr). It first installs into a scratch folder to learn the file list,
 # and refuses (one line, exit 1, nothing changed) when a folder cannot be
 # written or a file it would replace is not from an earlier install of ours.
 # The list of what it put there, with the folders it made, is the manifest
@@ -23,10 +23,10 @@ while [ $# -gt 0 ]; do
 done
 if [ -z "$prefix" ]; then
   [ -n "${HOME:-}" ] || { say "HOME is not set"; exit 2; }
-  prefix=$HOME/.local vstdir=$HOME/.vst
+  prefix=$HOME/.local vstdir=$HOME/.vst lv2dir=$HOME/.lv2
 else
   case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
-  vstdir=lib/vst
+  vstdir=lib/vst lv2dir=lib/lv2
 fi
 prefix=${prefix%/}
 manifest_dir=$prefix/share/tanglewire
@@ -35,8 +35,8 @@ manifest=$manifest_dir/install-manifest.txt
 if [ $build_first = 1 ]; then
   (cd "$ROOT" && ./run build) >/dev/null || { say "the build failed (run ./run build to see why)"; exit 1; }
 fi
-# The plug-in's folder is part of the build's install rules.
-cmake -S "$ROOT" -B "$BUILD" -DTW_INSTALL_VSTDIR="$vstdir" >/dev/null
+# The plug-in folders are part of the build's install rules.
+cmake -S "$ROOT" -B "$BUILD" -DTW_INSTALL_VSTDIR="$vstdir" -DTW_INSTALL_LV2DIR="$lv2dir" >/dev/null
 # The man pages, where help2man is there to make them.
 if grep -q '^TW_HELP2MAN:FILEPATH=/' "$BUILD/CMakeCache.txt"; then
   cmake --build "$BUILD" --target tw_man_pages >/dev/null || { say "could not make the man pages"; exit 1; }
@@ -98,4 +98,4 @@ mkdir -p "$manifest_dir"
   for d in $(printf '%s\n' "${!made[@]}" | sort); do echo "dir $d"; done
 } >"$manifest.new"
 mv "$manifest.new" "$manifest"
-echo "installed ${#files[@]} files under $prefix$([ "$vstdir" = lib/vst ] || echo " and the plug-in in $vstdir") (list: $manifest)"
+echo "installed ${#files[@]} files under $prefix$([ "$vstdir" = lib/vst ] || echo " and the plug-in in $vstdir and $lv2dir") (list: $manifest)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run package: builds, then makes out/package/tanglewire_<version>_amd64.deb
-# with CPack from the gcc build (system layout: /usr, plug-in in /usr/lib/vst),
+# with CPack from the gcc build (system layout: /usr, plug-in in /usr/lib/vst,
+# the LV2 bundle in /usr/lib/lv2),
 # with man pages from the tools' --help and a changelog dated by the last commit.
 set -euo pipefail
 ROOT=${TW_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -16,7 +17,7 @@ done
 if [ $build_first = 1 ]; then
   (cd "$ROOT" && ./run build) >/dev/null || { say "the build failed (run ./run build to see why)"; exit 1; }
 fi
-cmake -S "$ROOT" -B "$BUILD" -DTW_INSTALL_VSTDIR=lib/vst >/dev/null
+cmake -S "$ROOT" -B "$BUILD" -DTW_INSTALL_VSTDIR=lib/vst -DTW_INSTALL_LV2DIR=lib/lv2 >/dev/null
 version=$(sed -n 's/^set(TW_VERSION "\(.*\)")/\1/p' "$ROOT/cmake/Package.cmake")
 date=$(git -C "$ROOT" log -1 --format=%aD 2>/dev/null || date -R)
 mkdir -p "$BUILD/debian"

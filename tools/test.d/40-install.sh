@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ./run install and ./run uninstall into a scratch home folder: the installed
-# tools run and find the installed plug-in and Tonalink with its scales; the
+# tools run and find the installed plug-in (VST 2.x and LV2) and Tonalink with its scales; the
 # home folder is as it was afterwards; a second install replaces the first;
 # bad input (a file of someone else's in the way, a prefix below a file or in
 # a folder that cannot be written, an uninstall without a manifest) is
@@ -19,11 +19,17 @@ run install --no-build >/dev/null
 h=$scratch/home
 for f in .vst/tanglewire-vs.so .local/bin/tanglewire-render .local/bin/tonalink-host \
          .local/lib/tanglewire/Tonalink.so .local/lib/tanglewire/gear/generators/scales.txt \
-         .local/share/doc/tanglewire/README.md .local/share/tanglewire/install-manifest.txt; do
+         .local/share/doc/tanglewire/README.md .local/share/tanglewire/install-manifest.txt \
+         .lv2/tanglewire.lv2/manifest.ttl .lv2/tanglewire.lv2/tanglewire.ttl \
+         .lv2/tanglewire.lv2/tanglewire.so .lv2/tanglewire.lv2/tanglewire_ui.so \
+         .lv2/tanglewire.lv2/presets/7-rubbarb.ttl; do
   [ -f "$h/$f" ] || fail "install: $f missing"
 done
 info=$(HOME=$h "$h/.local/bin/tanglewire-render" --info) || fail "installed tanglewire-render --info failed"
 grep -q "$h/.vst/tanglewire-vs.so" <<<"$info" || fail "installed tanglewire-render did not load ~/.vst/tanglewire-vs.so"
+lv2=$(env -u LV2_PATH HOME=$h "$h/.local/bin/tanglewire-render" \
+  --lv2 http://tanglewire-audio.example/plugins/tanglewire --info) || fail "installed tanglewire-render --lv2 --info failed"
+grep -q "bundle   $h/.lv2/tanglewire.lv2/" <<<"$lv2" || fail "installed tanglewire-render did not find ~/.lv2/tanglewire.lv2: $lv2"
 song=$(printf 'machine S tonalink\nscales S 2\n' | HOME=$h "$h/.local/bin/tonalink-host" -) ||
   fail "installed tonalink-host failed: $song"
 grep -q "message box" <<<"$song" && fail "installed tonalink-host did not find its scales: $song"

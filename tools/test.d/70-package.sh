@@ -26,7 +26,9 @@ trap cleanup EXIT
 dpkg -x "$deb" "$root"
 listed=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./||' | sort)
 for f in $listed; do [ -f "$root/$f" ] || fail "dpkg -x: $f listed but not unpacked"; done
-for f in usr/lib/vst/tanglewire-vs.so usr/bin/tanglewire-render usr/bin/tonalink-host \
+for f in usr/lib/vst/tanglewire-vs.so usr/lib/lv2/tanglewire.lv2/manifest.ttl \
+         usr/lib/lv2/tanglewire.lv2/tanglewire.so usr/lib/lv2/tanglewire.lv2/tanglewire_ui.so \
+         usr/bin/tanglewire-render usr/bin/tonalink-host \
          usr/lib/tanglewire/Tonalink.so usr/lib/tanglewire/gear/generators/scales.txt \
          usr/share/man/man1/tanglewire-render.1.gz usr/share/man/man1/tonalink-host.1.gz \
          usr/share/doc/tanglewire/copyright usr/share/doc/tanglewire/changelog.gz; do

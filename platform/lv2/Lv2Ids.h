@@ -1,0 +1,20 @@
+// The LV2 build's identity and port layout, shared by the plug-in, its
+// editor, the Turtle generator and the hosts' tests.
+#pragma once
+
+#include "SynthEngine.h"
+
+#define TW_LV2_URI "http://tanglewire-audio.example/plugins/tanglewire"
+#define TW_LV2_UI_URI TW_LV2_URI "#editor"
+#define TW_LV2_PRESET_PREFIX TW_LV2_URI "/presets/"
+// State properties: the bank (the VST 2.x bank chunk, as an atom:Chunk) and
+// the current program (an atom:Int).
+#define TW_LV2_STATE_BANK TW_LV2_URI "#bank"
+#define TW_LV2_STATE_PROGRAM TW_LV2_URI "#currentProgram"
+
+// Ports 0..37 are the parameters in the order of their indices, then the
+// MIDI input and the two audio outputs.
+constexpr unsigned kLv2PortMidiIn = kNumParams;
+constexpr unsigned kLv2PortOutLeft = kNumParams + 1;
+constexpr unsigned kLv2PortOutRight = kNumParams + 2;
+constexpr unsigned kLv2NumPorts = kNumParams + 3;

@@ -1,0 +1,25 @@
+// The classes and types that cross the host/machine line, as a
+// Microsoft-compiled peer lays them out: clang prints this file's record and
+// virtual-table layouts for the -windows-msvc targets (check-layouts.py).
+#include "LayoutProbes.h"
+#include "MachineInterface.h"
+
+// Layouts are printed for what is used.
+int twProbeSizes() {
+  return sizeof(CMachineParameter) + sizeof(CMachineAttribute) + sizeof(CMachineInfo) +
+         sizeof(CMasterInfo) + sizeof(CMachineDataInput) + sizeof(CMachineDataOutput) +
+         sizeof(CMICallbacks) + sizeof(CMachineAutomation) + sizeof(CMachineInterfaceEx) +
+         sizeof(CMachineInterface) + sizeof(TwProbeBool) + sizeof(TwProbeParameterType) +
+         sizeof(TwProbeEventType) + sizeof(TwProbeEventHandler);
+}
+
+void twProbeTables(CMachineDataInput* in, CMachineDataOutput* out, CMICallbacks* cb,
+                   CMachineAutomation* automation, CMachineInterfaceEx* ex,
+                   CMachineInterface* mi) {
+  in->Read(nullptr, 0);
+  out->Write(nullptr, 0);
+  cb->Lock();
+  automation->Deassign();
+  ex->GetAutomation();
+  mi->Tick();
+}
