@@ -34,7 +34,6 @@ set(TW_WINDOWS_AREAS
   tests/editor
   tests/support
   tests/engine-blocks
-  platform
   platform/buzz
   platform/win
   platform/mfc
