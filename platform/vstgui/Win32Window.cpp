@@ -110,6 +110,8 @@ class Win32FramePlatform final : public CFramePlatform {
     }
   }
 
+  uintptr_t nativeWindow() const override { return reinterpret_cast<uintptr_t>(window); }
+
   void present(const CRect& area) override {
     if (!window) return;
     HDC dc = GetDC(window);

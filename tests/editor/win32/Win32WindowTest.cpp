@@ -85,6 +85,7 @@ TEST_F(KitWindow, ChildOfTheHostAtTheFramesSize) {
   HWND child = kitChild(host);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(GetParent(child), host);
+  EXPECT_EQ(frame->getPlatform()->nativeWindow(), reinterpret_cast<uintptr_t>(child));
   EXPECT_TRUE(GetWindowLongW(child, GWL_STYLE) & WS_CHILD);
   RECT r;
   GetClientRect(child, &r);
