@@ -25,21 +25,28 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 # Areas (folders relative to the project root) that build for Windows; every
 # other folder is skipped by tw_add_present_subdirs and tw_add_area.
 set(TW_WINDOWS_AREAS
-  engine
   platform
   platform/vst2
   platform/vstgui
+  engine
   editor
+  plugin
+  hosts
+  hosts/tanglewire-render
   tests
   tests/editor
   tests/support
   tests/engine-blocks
+  tests/plugin
+  tests/engine-voice
+  tests/golden
+  tests/render-host
+  tests/maths
   platform/buzz
   platform/win
   platform/mfc
   scalepeer
   scalepeer/dialogs
-  hosts
   hosts/tonalink-host
   tests/scalepeer
   tests/buzz-abi

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "HeldSettings.h"
+#include "Maths.h"
 #include "RandomSource.h"
 #include "SynthEngine.h"
 
@@ -60,7 +61,7 @@ void StringVoice::startNote(int n, float velocity01, float brightness) {
   gainB = heldParam(e, kGain2);
 
   const float detuneFactor =
-      static_cast<float>(std::pow(static_cast<double>(1.0005778074f), static_cast<double>(detune)));
+      static_cast<float>(twmath::pow(static_cast<double>(1.0005778074f), static_cast<double>(detune)));
   const float f = e.noteFrequency[n & 127] * detuneFactor;
   const float rate = e.sampleRate;
   baseDelayA = rate / f - 1.3f;
@@ -246,10 +247,10 @@ bool StringVoice::renderHead(float inA, float inB) {
       d = d / (1.0f + ed + ed * ed * 0.5f + ed * ed * ed * 0.16666667f);
       c = c / (1.0f + ec + ec * ec * 0.5f + ec * ec * ec * 0.16666667f);
     } else {
-      d = d * std::exp((0.0f - (ld - kLimitThreshold)) * 20.0f);
+      d = d * twmath::expf((0.0f - (ld - kLimitThreshold)) * 20.0f);
     }
   } else if (lc > kLimitThreshold) {
-    c = c * std::exp((0.0f - (lc - kLimitThreshold)) * 20.0f);
+    c = c * twmath::expf((0.0f - (lc - kLimitThreshold)) * 20.0f);
   }
 
   // A queued note chokes the old sound quickly.

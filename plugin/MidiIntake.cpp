@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Maths.h"
 #include "StringSynth.h"
 
 namespace {
@@ -41,7 +42,7 @@ void StringSynth::handleMidi(const VstMidiEvent& event) {
       const float lsb = float(data1 & 0x7F);
       const float msb = float(data2 & 0x7F);
       const float bend = ((msb + lsb / 128.0f) / 128.0f) * 2.0f - 1.0f;
-      engine.bendTarget = float(std::pow(double(kCentRatio), double((0.0f - bend) * 200.0f)));
+      engine.bendTarget = float(twmath::pow(double(kCentRatio), double((0.0f - bend) * 200.0f)));
       break;
     }
     case 0xB0: {

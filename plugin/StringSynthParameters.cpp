@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
+#include "FixedFormat.h"
 #include "HeldSettings.h"
+#include "Maths.h"
 #include "ParameterTable.h"
 #include "StringSynth.h"
 
@@ -38,12 +41,14 @@ int32_t voicesFor(float v) {
 // Body types sit on a grid of twelve steps: the middle of the step.
 float quantizeBodyType(float v) { return (std::floor(12.0f * v) + 0.5f) / 12.0f; }
 
-void formatF4(char* text, float x) { std::snprintf(text, kParamTextSize, "%0.4f", double(x)); }
+// Float texts through vst2::formatFixed, which takes no lock on any platform.
+void formatF4(char* text, float x) { vst2::formatFixed(text, kParamTextSize, x, 4, 0); }
 
 void formatFrequency(char* text, float v) {
   const float f = 200.0f * (v * v);
-  const char* format = f > 100.0f ? "%0.1f Hz" : f > 10.0f ? "%0.2f Hz" : f > 0.01f ? "%0.3f Hz" : "%0.4f Hz";
-  std::snprintf(text, kParamTextSize, format, double(f));
+  const int decimals = f > 100.0f ? 1 : f > 10.0f ? 2 : f > 0.01f ? 3 : 4;
+  vst2::formatFixed(text, kParamTextSize, f, decimals, 0);
+  std::strncat(text, " Hz", kParamTextSize - 1 - std::strlen(text));
 }
 
 void formatQuantize(char* text, float v) {
@@ -98,10 +103,10 @@ void StringSynth::setParameter(int32_t index, float value) {
       break;
     case kQuantization:
       engine.quantizeOn = double(v) < 0.49 || double(v) > 0.51;
-      engine.noiseGain = float(std::pow(2.0, double((1.0f - v) * -8.0f)));
+      engine.noiseGain = float(twmath::pow(2.0, double((1.0f - v) * -8.0f)));
       break;
     case kDetune2:
-      engine.detuneRatio2 = float(std::pow(double(kCentRatio), double(1200.0f * v)));
+      engine.detuneRatio2 = float(twmath::pow(double(kCentRatio), double(1200.0f * v)));
       break;
     case kCutoff2:
       engine.loopPole2 = (1.0f - v) * 0.95f;
@@ -204,7 +209,7 @@ void StringSynth::getParameterDisplay(int32_t index, char* text) {
       formatF4(text, 100.0f * v);
       break;
     case ParamDisplay::kMixRatio:
-      std::snprintf(text, kParamTextSize, "%0.2f", double(v));
+      vst2::formatFixed(text, kParamTextSize, v, 2, 0);
       break;
     case ParamDisplay::kDecibels:
       dB2string(engine.outputGain, text);

@@ -226,8 +226,7 @@ TempoMap::TempoMap(const MidiSong& song, int sampleRate)
   segments_.push_back({0, 0, 500000});
   for (const TempoChange& t : song.tempos) {
     Segment& last = segments_.back();
-    const unsigned __int128 start =
-        last.scaledStart + (unsigned __int128)(t.tick - last.tick) * last.microsPerQuarter;
+    const UInt128 start = last.scaledStart + UInt128(t.tick - last.tick) * last.microsPerQuarter;
     if (t.tick == last.tick) {
       last.microsPerQuarter = t.microsPerQuarter;  // the later change at one tick wins
     } else {
@@ -236,27 +235,27 @@ TempoMap::TempoMap(const MidiSong& song, int sampleRate)
   }
 }
 
-unsigned __int128 TempoMap::scaledTime(uint64_t tick) const {
+UInt128 TempoMap::scaledTime(uint64_t tick) const {
   auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
                              [](uint64_t t, const Segment& s) { return t < s.tick; });
   const Segment& s = *(it - 1);
-  return s.scaledStart + (unsigned __int128)(tick - s.tick) * s.microsPerQuarter;
+  return s.scaledStart + UInt128(tick - s.tick) * s.microsPerQuarter;
 }
 
 uint64_t TempoMap::frameAt(uint64_t tick) const {
   if (smpte_) {
     // seconds = tick / (fps * ticksPerFrame), fps given in hundredths
-    const unsigned __int128 num = (unsigned __int128)tick * unsigned(rate_) * 100u;
-    return uint64_t(num / ((unsigned __int128)framesPerSecondX100_ * unsigned(ticksPerFrame_)));
+    const UInt128 num = UInt128(tick) * unsigned(rate_) * 100u;
+    return (num / (uint64_t(framesPerSecondX100_) * unsigned(ticksPerFrame_))).lo;
   }
-  const unsigned __int128 num = scaledTime(tick) * unsigned(rate_);
-  const unsigned __int128 frame = num / ((unsigned __int128)1000000u * unsigned(ticksPerQuarter_));
-  return frame > UINT64_MAX ? UINT64_MAX : uint64_t(frame);
+  const UInt128 num = scaledTime(tick) * unsigned(rate_);
+  const UInt128 frame = num / (uint64_t(1000000u) * unsigned(ticksPerQuarter_));
+  return frame.fitsIn64() ? frame.lo : UINT64_MAX;
 }
 
 double TempoMap::secondsAt(uint64_t tick) const {
   if (smpte_) return double(tick) * 100.0 / (double(framesPerSecondX100_) * ticksPerFrame_);
-  return double(scaledTime(tick)) / (1e6 * ticksPerQuarter_);
+  return scaledTime(tick).toDouble() / (1e6 * ticksPerQuarter_);
 }
 
 }  // namespace twr

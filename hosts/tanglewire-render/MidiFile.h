@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "UInt128.h"
+
 namespace twr {
 
 struct MidiEvent {
@@ -54,10 +56,10 @@ class TempoMap {
  private:
   struct Segment {
     uint64_t tick;
-    unsigned __int128 scaledStart;  // elapsed time at `tick`, in microseconds x ticks per quarter
+    UInt128 scaledStart;  // elapsed time at `tick`, in microseconds x ticks per quarter
     uint32_t microsPerQuarter;
   };
-  unsigned __int128 scaledTime(uint64_t tick) const;  // PPQ files only
+  UInt128 scaledTime(uint64_t tick) const;  // PPQ files only
   std::vector<Segment> segments_;
   bool smpte_;
   int ticksPerQuarter_;

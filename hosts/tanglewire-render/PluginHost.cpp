@@ -1,8 +1,8 @@
 #include "PluginHost.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+
+#include "PluginLoader.h"
 
 namespace twr {
 namespace {
@@ -95,14 +95,14 @@ bool PluginHost::load(const std::string& path, int sampleRate, int blockSize, st
   time_.timeSigNumerator = time_.timeSigDenominator = 4;
   time_.flags = kVstTempoValid | kVstTimeSigValid | kVstPpqPosValid;
   block_ = blockSize;
-  library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  library_ = openPluginLibrary(path, why);
   if (!library_) {
-    const char* why = dlerror();
-    error = "cannot load plug-in " + path + ": " + (why ? why : "unknown reason");
+    error = "cannot load plug-in " + path + ": " + why;
     return false;
   }
-  void* entry = dlsym(library_, "VSTPluginMain");
-  if (!entry) entry = dlsym(library_, "main");
+  void* entry = findPluginEntry(library_, "VSTPluginMain");
+  if (!entry) entry = findPluginEntry(library_, "main");
   if (!entry) {
     error = path + " exports neither VSTPluginMain nor main";
     unload();
@@ -142,7 +142,7 @@ void PluginHost::unload() {
   }
   if (library_) {
 #ifndef TW_KEEP_PLUGIN_MAPPED
-    dlclose(library_);
+    closePluginLibrary(library_);
 #endif
     library_ = nullptr;
   }

@@ -1,7 +1,7 @@
-// Loads a VST 2.x plug-in library the way a host does (dlopen, then its
-// entry function with our host callback) and wraps the dispatcher calls the
-// render tool needs. One thread drives everything: the tool's main thread
-// acts as both the host's user-interface and audio thread.
+// Loads a VST 2.x plug-in library the way a host does (dlopen or
+// LoadLibrary, then its entry function with our host callback) and wraps the
+// dispatcher calls the render tool needs. One thread drives everything: the
+// tool's main thread acts as both the host's user-interface and audio thread.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ class PluginHost {
   PluginHost(const PluginHost&) = delete;
   PluginHost& operator=(const PluginHost&) = delete;
 
-  // dlopen, entry call, magic check, effOpen, sample rate and block size.
+  // Library load, entry call, magic check, effOpen, sample rate and block size.
   bool load(const std::string& path, int sampleRate, int blockSize, std::string& error);
   void unload();
 

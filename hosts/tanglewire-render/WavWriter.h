@@ -1,9 +1,15 @@
-// Writes interleaved float blocks to a WAV file through libsndfile.
+// Writes interleaved float blocks to a WAV file, byte for byte the same on
+// every platform: RIFF, a 16-byte "fmt " chunk, a "fact" chunk for float
+// data, then "data"; little-endian. Integer formats are converted and
+// clipped as libsndfile does with clipping on, so those files equal its own;
+// float files equal its own but for the PEAK chunk it adds (whose time
+// stamp would make every render a different file).
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
-
-struct sf_private_tag;
+#include <vector>
 
 namespace twr {
 
@@ -24,12 +30,19 @@ class WavWriter {
   bool open(const std::string& path, int sampleRate, int channels, SampleFormat format,
             std::string& error);
   bool write(const float* interleaved, long frames, std::string& error);
+  // Writes the chunk sizes and closes the file.
   bool close(std::string& error);
 
  private:
-  sf_private_tag* file_ = nullptr;
+  bool writeHeader(std::string& error);
+
+  std::FILE* file_ = nullptr;
   std::string path_;
   int channels_ = 0;
+  int sampleRate_ = 0;
+  SampleFormat format_ = SampleFormat::Float32;
+  uint64_t frames_ = 0;
+  std::vector<uint8_t> bytes_;  // one block in the file's sample format
 };
 
 }  // namespace twr

@@ -1,8 +1,6 @@
 // tanglewire-render: loads the synthesizer through its binary interface and
 // renders a MIDI song to WAV, reports the plug-in, or moves presets.
 // Single-threaded: main stands for the host's window and audio threads alike.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "OutputSink.h"
 #include "Plot.h"
 #include "PluginHost.h"
+#include "PluginLoader.h"
 #include "PresetIo.h"
 #include "Progress.h"
 #include "Renderer.h"
@@ -35,27 +34,6 @@ int fail(int code, const std::string& message) {
   return code;
 }
 
-// The build's plug-in: <build>/plugin/ next to <build>/hosts/tanglewire-render/,
-// or a library beside the tool, or an installed one: <bin>/../lib/vst/ (a
-// system install), ~/.vst/ (a user's install).
-std::string defaultPluginPath() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "tanglewire-vs.so";
-  self[n] = 0;
-  std::string dir(self);
-  dir = dir.substr(0, dir.rfind('/'));
-  const std::string build = dir + "/../../plugin/tanglewire-vs.so";
-  if (access(build.c_str(), F_OK) == 0) return build;
-  const std::string beside = dir + "/tanglewire-vs.so";
-  if (access(beside.c_str(), F_OK) == 0) return beside;
-  const std::string system = dir + "/../lib/vst/tanglewire-vs.so";
-  if (access(system.c_str(), F_OK) == 0) return system;
-  const char* home = std::getenv("HOME");
-  const std::string user = std::string(home ? home : "") + "/.vst/tanglewire-vs.so";
-  if (home && *home && access(user.c_str(), F_OK) == 0) return user;
-  return build;
-}
 
 int run(const Options& o) {
   std::string error;

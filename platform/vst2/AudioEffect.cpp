@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AEffEditor.h"
+#include "FixedFormat.h"
 
 AEffEditor::~AEffEditor() = default;
 
@@ -60,7 +61,7 @@ void AudioEffect::long2string(int32_t value, char* text) {
 }
 
 void AudioEffect::float2string(float value, char* text) {
-  std::snprintf(text, kParamTextSize, "%7.2f", double(value));
+  vst2::formatFixed(text, kParamTextSize, value, 2, 7);  // "%7.2f", no lock
 }
 
 void AudioEffect::dB2string(float value, char* text) {

@@ -1,5 +1,6 @@
 // vtableSlot(&Class::op): the vtable slot of a virtual member function under
-// the Itanium C++ ABI on x86-64, where a pointer to a virtual member holds
+// the Itanium C++ ABI on x86 (64- and 32-bit, g++ on Linux and mingw-w64
+// alike), where a pointer to a virtual member holds
 // 1 + the slot's byte offset. -1 where that encoding does not apply.
 #pragma once
 
@@ -9,7 +10,7 @@
 
 template <typename M>
 std::ptrdiff_t vtableSlot(M pmf) {
-#if defined(__GXX_ABI_VERSION) && defined(__x86_64__)
+#if defined(__GXX_ABI_VERSION) && (defined(__x86_64__) || defined(__i386__))
   struct {
     std::uintptr_t ptr;
     std::ptrdiff_t adj;
@@ -25,7 +26,7 @@ std::ptrdiff_t vtableSlot(M pmf) {
 }
 
 constexpr bool kVtableSlotsKnown =
-#if defined(__GXX_ABI_VERSION) && defined(__x86_64__)
+#if defined(__GXX_ABI_VERSION) && (defined(__x86_64__) || defined(__i386__))
     true;
 #else
     false;

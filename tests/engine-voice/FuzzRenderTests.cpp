@@ -204,7 +204,7 @@ TEST(EngineVoiceFuzz, RandomPlayingStaysFiniteNormalAndEnds) {
 // random MIDI through processEvents (notes on all channels, bends, the
 // mapped controllers, controller 126, velocity-0 releases), random block
 // sizes, three rates. Every sample must stay finite and never subnormal.
-#include <dlfcn.h>
+#include "ModuleLoader.h"
 
 #include <cstring>
 
@@ -317,9 +317,9 @@ void playProgram(AEffect* fx, int program, float rate, uint32_t seed, bool wild 
 }  // namespace
 
 TEST(EngineVoiceFuzz, FactoryProgramsThroughThePluginStayFiniteAndNormal) {
-  void* lib = dlopen(TW_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(lib, "main"));
+  void* lib = twtest::openModule(TW_PLUGIN_PATH);
+  ASSERT_NE(lib, nullptr) << twtest::moduleError();
+  auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(twtest::moduleSymbol(lib, "main"));
   ASSERT_NE(entry, nullptr);
   AEffect* fx = entry(fuzzHost);
   ASSERT_NE(fx, nullptr);
@@ -340,9 +340,9 @@ TEST(EngineVoiceFuzz, FactoryProgramsThroughThePluginStayFiniteAndNormal) {
 // outside 0..1 between blocks (a value that is not finite is refused and
 // never reaches the sound): finite, normal and within the bound throughout.
 TEST(EngineVoiceFuzz, WildParameterValuesBetweenBlocksStayFiniteAndBounded) {
-  void* lib = dlopen(TW_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(lib, "main"));
+  void* lib = twtest::openModule(TW_PLUGIN_PATH);
+  ASSERT_NE(lib, nullptr) << twtest::moduleError();
+  auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(twtest::moduleSymbol(lib, "main"));
   ASSERT_NE(entry, nullptr);
   AEffect* fx = entry(fuzzHost);
   ASSERT_NE(fx, nullptr);

@@ -6,7 +6,7 @@
 // counting every call made while `allocs::watching` is set.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "ModuleLoader.h"
 
 #include <cmath>
 #include <vector>
@@ -161,10 +161,11 @@ void playThrough(AEffect* fx, Events& ev, float** ins, float** outs) {
 }  // namespace
 
 TEST(EngineVoiceRealtime, PluginEventsAndAudioNeverAllocateLocksOrBlock) {
-  void* lib = dlopen(TW_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
+  void* lib = twtest::openModule(TW_PLUGIN_PATH);
+  ASSERT_NE(lib, nullptr) << twtest::moduleError();
+  allocs::watchModule(lib);
   using Entry = AEffect* (*)(audioMasterCallback);
-  auto entry = reinterpret_cast<Entry>(dlsym(lib, "main"));
+  auto entry = reinterpret_cast<Entry>(twtest::moduleSymbol(lib, "main"));
   ASSERT_NE(entry, nullptr);
   AEffect* fx = entry(quietHost);
   ASSERT_NE(fx, nullptr);

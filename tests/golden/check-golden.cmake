@@ -1,6 +1,7 @@
 # Renders one program and compares the hash of its samples with the stored one.
 # Arguments: TOOL PLUGIN PHRASE PROGRAM EXPECTED OUT, or LV2 (a plug-in URI)
-# and LV2_DIR (the folder of its bundle) in place of PLUGIN.
+# and LV2_DIR (the folder of its bundle) in place of PLUGIN; RUNNER runs
+# TOOL (wine for a Windows build).
 if(DEFINED LV2)
   set(ENV{LV2_PATH} ${LV2_DIR})
   set(source --lv2 ${LV2})
@@ -8,7 +9,7 @@ else()
   set(source --plugin ${PLUGIN})
 endif()
 execute_process(
-  COMMAND ${TOOL} ${source} ${PHRASE} -o ${OUT} --program ${PROGRAM}
+  COMMAND ${RUNNER} ${TOOL} ${source} ${PHRASE} -o ${OUT} --program ${PROGRAM}
           --rate 44100 --block 64 --tail 1 --format float --sha256 --quiet
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

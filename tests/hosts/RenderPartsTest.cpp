@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Progress.h"
 #include "Sha256.h"
 #include "ToolRunner.h"
+#include "UInt128.h"
 #include "WavWriter.h"
 
 using twr::SampleFormat;
@@ -167,3 +169,91 @@ TEST(Progress, BarText) {
   twr::formatProgress(text, sizeof text, 2.0, 4);
   EXPECT_STREQ(text, "[####] 100%");
 }
+
+// Our writer against libsndfile with clipping on: the same bytes for the
+// integer formats, and for float the same but for the PEAK chunk libsndfile
+// adds (which carries a time stamp).
+TEST(WavWriter, SameBytesAsLibsndfile) {
+  const twtest::ScratchDir scratch;
+  std::vector<float> samples = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 1.5f, -3.0f,
+                                32767.0f / 32768.0f, -32767.0f / 32768.0f, 1e-30f, -1e-30f,
+                                0.99999994f, -0.99999994f, 2e9f, -2e9f};
+  for (int k = -70000; k <= 70000; k += 7) {  // ties and near-ties of both scales
+    samples.push_back((float(k) + 0.5f) / 32768.0f);
+    samples.push_back((float(k) * 128.0f + 0.5f) / 8388608.0f);
+  }
+  uint32_t seed = 1;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    samples.push_back(float(int32_t(seed)) / 1.5e9f);
+  }
+  if (samples.size() % 2) samples.push_back(0.25f);
+  const long frames = long(samples.size() / 2);
+  const struct {
+    SampleFormat format;
+    int subtype;
+  } cases[] = {{SampleFormat::Float32, SF_FORMAT_FLOAT},
+               {SampleFormat::Pcm24, SF_FORMAT_PCM_24},
+               {SampleFormat::Pcm16, SF_FORMAT_PCM_16}};
+  for (const auto& c : cases) {
+    const std::string ours = scratch / "ours.wav", theirs = scratch / "theirs.wav";
+    twr::WavWriter w;
+    std::string error;
+    ASSERT_TRUE(w.open(ours, 44100, 2, c.format, error)) << error;
+    ASSERT_TRUE(w.write(samples.data(), frames / 2, error));
+    ASSERT_TRUE(w.write(samples.data() + 2 * (frames / 2), frames - frames / 2, error));
+    ASSERT_TRUE(w.close(error)) << error;
+
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | c.subtype;
+    SNDFILE* f = sf_open(theirs.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    if (c.format != SampleFormat::Float32) sf_command(f, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    ASSERT_EQ(sf_writef_float(f, samples.data(), frames), frames);
+    sf_close(f);
+
+    const std::string a = twtest::slurp(ours);
+    std::string b = twtest::slurp(theirs);
+    if (c.format == SampleFormat::Float32) {
+      const size_t peak = b.find("PEAK");
+      ASSERT_NE(peak, std::string::npos);
+      uint32_t size = 0;
+      std::memcpy(&size, b.data() + peak + 4, 4);  // little-endian host
+      b.erase(peak, 8 + size);
+      const uint32_t riff = uint32_t(b.size() - 8);
+      std::memcpy(b.data() + 4, &riff, 4);
+    }
+    ASSERT_EQ(a.size(), b.size()) << sampleFormatName(c.format);
+    size_t firstDiff = 0;
+    while (firstDiff < a.size() && a[firstDiff] == b[firstDiff]) ++firstDiff;
+    EXPECT_EQ(firstDiff, a.size()) << sampleFormatName(c.format) << ": bytes differ from offset "
+                                   << firstDiff;
+  }
+}
+
+#ifdef __SIZEOF_INT128__
+// The tempo map's portable 128-bit arithmetic against the compiler's own.
+TEST(UInt128, SumProductAndQuotientAsTheNativeType) {
+  using Native = unsigned __int128;
+  auto native = [](twr::UInt128 v) { return (Native(v.hi) << 64) | v.lo; };
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const int shift = i % 64;
+    const twr::UInt128 a(next() >> (i % 3 == 0 ? 0 : 40), next());
+    const uint64_t b = next() >> shift;
+    const uint64_t d = (next() >> shift) | 1u;
+    ASSERT_TRUE(native(a * b) == native(a) * b) << i;
+    ASSERT_TRUE(native(a + twr::UInt128(b)) == native(a) + b) << i;
+    ASSERT_TRUE(native(a / d) == native(a) / d) << i;
+  }
+  const twr::UInt128 top(~0ull, ~0ull);
+  EXPECT_TRUE(native(top / 1u) == native(top));
+  EXPECT_TRUE(native(top / ~0ull) == native(top) / ~0ull);
+}
+#endif

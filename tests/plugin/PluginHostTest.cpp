@@ -1,11 +1,11 @@
 // The built library as a host sees it: loaded with dlopen, entered through
 // `main`, driven through the dispatcher only.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "ModuleLoader.h"
 #include "TestHost.h"
 
 namespace {
@@ -266,7 +266,11 @@ TEST_F(PluginHost, ChunksThroughTheDispatcher) {
   }
   EXPECT_EQ(dispatch(effect, effSetChunk, 0, 5632, bank), 1);
   EXPECT_EQ(dispatch(effect, effSetChunk, 1, 176, bank), 1);
-  EXPECT_EQ(dispatch(effect, effSetChunk, 0, intptr_t(1) << 40 | 5632, bank), 0);
+  EXPECT_EQ(dispatch(effect, effSetChunk, 0, -5632, bank), 0);
+  const int64_t huge = (int64_t(1) << 40) | 5632;  // only where a value holds it
+  if (intptr_t(huge) == huge) {
+    EXPECT_EQ(dispatch(effect, effSetChunk, 0, intptr_t(huge), bank), 0);
+  }
 }
 
 // The chunk is the effect's own memory: the pointer stays the same for the
@@ -374,7 +378,7 @@ TEST(PluginEntry, BothEntryNamesMakeInstances) {
   gHost = HostState{};
   PluginLibrary lib;
   ASSERT_TRUE(lib.loaded());
-  auto other = reinterpret_cast<PluginLibrary::Entry>(dlsym(lib.handle, "VSTPluginMain"));
+  auto other = reinterpret_cast<PluginLibrary::Entry>(twtest::moduleSymbol(lib.handle, "VSTPluginMain"));
   ASSERT_NE(other, nullptr);
   AEffect* a = lib.create();
   AEffect* b = other(testHostCallback);

@@ -4,7 +4,7 @@
 // loaded plug-in. This binary links the allocation and lock counter.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "ModuleLoader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -22,10 +22,27 @@ intptr_t silentHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
   return opcode == audioMasterVersion ? 2400 : 0;
 }
 
+// The counter reaches into the loaded module: making and closing an
+// instance there is seen (on Windows through the module's patched imports).
+TEST(PluginRealtime, CounterSeesTheModulesOwnAllocations) {
+  PluginLibrary lib;  // keeps the module's dependencies resident after unload
+  ASSERT_TRUE(lib.loaded());
+  allocs::watchModule(lib.handle);
+  allocs::reset();
+  allocs::watching = true;
+  AEffect* fx = lib.entry(silentHost);
+  if (fx) fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
+  allocs::watching = false;
+  ASSERT_NE(fx, nullptr);
+  EXPECT_GT(allocs::allocations.load(), 0);
+  EXPECT_GT(allocs::frees.load(), 0);
+}
+
 TEST(PluginRealtime, AutomationAndProgramChangesNeverAllocateOrLock) {
-  void* lib = dlopen(PluginLibrary::path(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  auto entry = reinterpret_cast<PluginLibrary::Entry>(dlsym(lib, "main"));
+  void* lib = twtest::openModule(PluginLibrary::path());
+  ASSERT_NE(lib, nullptr) << twtest::moduleError();
+  allocs::watchModule(lib);
+  auto entry = reinterpret_cast<PluginLibrary::Entry>(twtest::moduleSymbol(lib, "main"));
   ASSERT_NE(entry, nullptr);
   AEffect* fx = entry(silentHost);
   ASSERT_NE(fx, nullptr);
@@ -80,7 +97,7 @@ TEST(PluginRealtime, AutomationAndProgramChangesNeverAllocateOrLock) {
 
   fx->dispatcher(fx, effMainsChanged, 0, 0, nullptr, 0.0f);
   fx->dispatcher(fx, effClose, 0, 0, nullptr, 0.0f);
-  dlclose(lib);
+  twtest::closeModule(lib);
 #ifdef TW_SANITIZED
   GTEST_SKIP() << "allocation counting needs the unsanitized build";
 #else

@@ -1,7 +1,11 @@
 #include "TestHost.h"
 
+#include "ModuleLoader.h"
+
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +36,7 @@ intptr_t testHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr
 const char* PluginLibrary::path() { return TW_PLUGIN_PATH; }
 
 namespace {
+#ifndef _WIN32
 // Keeps the libraries the plug-in depends on resident, as they are in a host
 // that links them itself: some allocate once at load and keep it for good,
 // which would read as a leak once they were unloaded with the plug-in.
@@ -45,12 +50,15 @@ void pinDependencies(void* plugin) {
     dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   }
 }
+#else
+void pinDependencies(void*) {}  // a DLL of ours imports only system DLLs
+#endif
 }  // namespace
 
 PluginLibrary::PluginLibrary() {
-  handle = dlopen(path(), RTLD_NOW | RTLD_LOCAL);
+  handle = twtest::openModule(path());
   if (handle) pinDependencies(handle);
-  if (handle) entry = reinterpret_cast<Entry>(dlsym(handle, "main"));
+  if (handle) entry = reinterpret_cast<Entry>(twtest::moduleSymbol(handle, "main"));
 }
 
 PluginLibrary::~PluginLibrary() { unload(); }
@@ -58,17 +66,12 @@ PluginLibrary::~PluginLibrary() { unload(); }
 AEffect* PluginLibrary::create() const { return entry ? entry(testHostCallback) : nullptr; }
 
 void PluginLibrary::unload() {
-  if (handle) dlclose(handle);
+  if (handle) twtest::closeModule(handle);
   handle = nullptr;
   entry = nullptr;
 }
 
-bool PluginLibrary::isResident() {
-  void* h = dlopen(path(), RTLD_NOW | RTLD_NOLOAD);
-  if (!h) return false;
-  dlclose(h);
-  return true;
-}
+bool PluginLibrary::isResident() { return twtest::moduleResident(path()); }
 
 intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                   float opt) {

@@ -21,6 +21,9 @@ void reset() {
   blockingCalls = 0;
 }
 
+// Interposition covers modules loaded later already.
+void watchModule(void*) {}
+
 }  // namespace allocs
 
 namespace {

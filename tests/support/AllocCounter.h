@@ -28,4 +28,10 @@ extern std::atomic<int> allocations, frees, locks, blockingCalls;
 // Sets every count to zero (watching stays as it is).
 void reset();
 
+// Makes the counts cover a module loaded after start-up. On Windows a DLL
+// brings its own C++ runtime and calls the C runtime and the system through
+// its import table, which this patches; elsewhere interposition covers every
+// module already and this does nothing.
+void watchModule(void* module);
+
 }  // namespace allocs

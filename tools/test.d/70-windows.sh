@@ -7,6 +7,14 @@ for bits in 64 32; do
   [ -f "$dir/CTestTestfile.cmake" ] || { echo "windows $bits-bit: $dir is not built (./run build makes it)" >&2; exit 1; }
   bash "$ROOT/tools/wine/prefix.sh" "$dir/wine-prefix" \
     || { echo "windows $bits-bit: the wine prefix could not be made" >&2; exit 1; }
+  # One program through wine first, so a wine that cannot start programs is
+  # named as such rather than as a hundred failed tests.
+  tool="$dir/hosts/tanglewire-render/tanglewire-render.exe"
+  [ -f "$tool" ] || { echo "windows $bits-bit: $tool is not built (./run build makes it)" >&2; exit 1; }
+  if ! out=$(timeout 120 "$dir/wine-run.sh" "$tool" --help 2>&1 >/dev/null); then
+    echo "windows $bits-bit: wine could not run tanglewire-render.exe: $(printf '%s' "$out" | tail -n 1)" >&2
+    exit 1
+  fi
   log "unit tests (Windows $bits-bit, under wine)"
   rc=0
   (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 600) || rc=$?

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Checks a Windows build of the plug-in from its PE tables (objdump -p):
+#   check-dll-tables.sh OBJDUMP DLL pei-x86-64|pei-i386
+# the file format (bitness), the export names (exactly VSTPluginMain and
+# main, undecorated) and the imported DLLs (only ones every Windows has).
+set -eu
+objdump=$1 dll=$2 format=$3
+tables=$("$objdump" -p "$dll") || { echo "$dll: objdump cannot read it" >&2; exit 1; }
+actual_format=$(printf '%s\n' "$tables" | sed -n 's/.*file format \([^ ]*\).*/\1/p' | head -n 1)
+echo "format: $actual_format"
+[ "$actual_format" = "$format" ] || { echo "$dll: file format $actual_format, expected $format" >&2; exit 1; }
+
+exports=$(printf '%s\n' "$tables" \
+  | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *[0-9]*\] //p' \
+  | LC_ALL=C sort | tr '\n' ' ')
+echo "exports: $exports"
+[ "$exports" = "VSTPluginMain main " ] || { echo "$dll: exports '$exports', expected 'VSTPluginMain main '" >&2; exit 1; }
+
+imports=$(printf '%s\n' "$tables" | sed -n 's/^[[:space:]]*DLL Name: //p' \
+  | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort -u | tr '\n' ' ')
+echo "imports: $imports"
+[ -n "$imports" ] || { echo "$dll: no import table found" >&2; exit 1; }
+for name in $imports; do
+  case $name in
+    kernel32.dll|user32.dll|gdi32.dll|msvcrt.dll) ;;
+    *) echo "$dll: imports $name, which not every Windows has" >&2; exit 1 ;;
+  esac
+done
