@@ -95,3 +95,22 @@ function(tw_add_present_subdirs)
     endif()
   endforeach()
 endfunction()
+
+# tw_mark_avx2_sources(file...)
+# Compiles each file named *Avx2.cpp among the given ones for AVX2 (no FMA;
+# contraction stays off), in the calling directory's scope. Only those units
+# hold AVX2 code; the engine picks them at run time from the CPU.
+# On Windows the stack is aligned to 16 bytes (4 on 32-bit) while gcc
+# spills AVX registers with aligned moves; the assembler writes those as
+# unaligned moves there, which cost the same.
+function(tw_mark_avx2_sources)
+  set(flags -mavx2 -mno-fma)
+  if(WIN32)
+    list(APPEND flags -Wa,-muse-unaligned-vector-move)
+  endif()
+  foreach(f ${ARGN})
+    if(f MATCHES "Avx2\\.cpp$")
+      set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "${flags}")
+    endif()
+  endforeach()
+endfunction()

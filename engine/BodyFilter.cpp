@@ -1,5 +1,6 @@
 #include "BodyFilter.h"
 
+#include "BodyLanes.h"
 #include "BodyTables.h"
 #include "RandomSource.h"
 
@@ -34,11 +35,12 @@ void BodyFilter::loadSet(const double* values, int count, int which) {
 void BodyFilter::compute(double lambda, double g, double mix) {
   gain = g;
   const OneSetLane lane{set1.get(), set2.get(), coef.get()};
-  coefficientStep(lane, order, lambda, g, mix, warpK, norm);
+  bodykernels::coefficientStep(lane, order, lambda, g, mix, warpK, norm);
 }
 
 namespace {
-constexpr int kGroupLanes = 4;  // lanes of one batch step: two pairs
+constexpr int kGroupLanes = 4;  // lanes of one scalar-path batch step: two pairs
+constexpr int kMaxLanes = 8;    // lanes of one vector-path batch step
 constexpr int kPadCells = 64;   // orders a padding lane can stand in for
 const double kZeros[kPadCells] = {};  // read by padding lanes
 }  // namespace
@@ -60,7 +62,7 @@ void BodyFilter::computeGroup(BodyFilter* const* group, const double* lambda, co
     m[k] = f ? mix[k] : 0.0;
   }
   Quad wk = 0.0, nm = 0.0;
-  coefficientStep(lanes, group[0]->order, Quad{Pair{la[0], la[1]}, Pair{la[2], la[3]}},
+  bodykernels::coefficientStep(lanes, group[0]->order, Quad{Pair{la[0], la[1]}, Pair{la[2], la[3]}},
                   Quad{Pair{g[0], g[1]}, Pair{g[2], g[3]}}, Quad{Pair{m[0], m[1]}, Pair{m[2], m[3]}},
                   wk, nm);
   const double warpKs[kGroupLanes] = {wk.lo[0], wk.lo[1], wk.hi[0], wk.hi[1]};
@@ -88,7 +90,7 @@ void BodyFilter::processGroup(BodyFilter* const* group, const double* x, const d
     nm[k] = f ? f->norm : 0.0;
     in[k] = f ? x[k] : 0.0;
   }
-  const Quad out = sampleStep(lanes, group[0]->order, Quad{Pair{wk[0], wk[1]}, Pair{wk[2], wk[3]}},
+  const Quad out = bodykernels::sampleStep(lanes, group[0]->order, Quad{Pair{wk[0], wk[1]}, Pair{wk[2], wk[3]}},
                               Quad{Pair{la[0], la[1]}, Pair{la[2], la[3]}},
                               Quad{Pair{nm[0], nm[1]}, Pair{nm[2], nm[3]}},
                               Quad{Pair{in[0], in[1]}, Pair{in[2], in[3]}});
@@ -96,15 +98,47 @@ void BodyFilter::processGroup(BodyFilter* const* group, const double* x, const d
   for (int k = 0; k < count; ++k) y[k] = group[k]->finish(outs[k]);
 }
 
-// Audio thread. Groups the filters by order, up to four to a group, in the
-// order they come; each group first brings its due coefficients up to date
-// (together when more than one is due, as in high quality), then runs one
-// sample. Filters of an order above kPadCells, or calls of more than 32
-// filters, take process one by one.
+// Whether the first count filters share one order a padding lane can take.
+bool BodyFilter::sameOrder(BodyFilter* const* filters, int count) {
+  const int n = filters[0]->order;
+  if (n > kPadCells) return false;
+  for (int i = 1; i < count; ++i)
+    if (filters[i]->order != n) return false;
+  return true;
+}
+
+// Audio thread. Groups the filters by order, up to four to a group on the
+// scalar path and up to eight on the vector paths, in the order they come;
+// each group first brings its due coefficients up to date (together when
+// more than one is due, as in high quality), then runs one sample. Filters
+// of an order above kPadCells, or calls of more than 32 filters, take
+// process one by one.
 void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const double* lambda,
-                              const double* mix, double* y, int count) {
+                              const double* mix, double* y, int count, SimdPath path) {
   if (count > 32) {  // more than the bit set below can track
     for (int i = 0; i < count; ++i) y[i] = filters[i]->process(x[i], lambda[i], mix[i]);
+    return;
+  }
+  const bool lanes = path != SimdPath::kScalar;
+  const bool avx2 = path == SimdPath::kAvx2;
+  const int width = lanes ? kMaxLanes : kGroupLanes;
+  if (lanes && count <= kMaxLanes && sameOrder(filters, count)) {
+    // The usual case on the vector paths: one group of them all.
+    BodyFilter* due[kMaxLanes];
+    double dl[kMaxLanes], dm[kMaxLanes];
+    int dueCount = 0;
+    for (int i = 0; i < count; ++i) {
+      if (!filters[i]->dueByMask()) continue;
+      due[dueCount] = filters[i];
+      dl[dueCount] = lambda[i];
+      dm[dueCount] = mix[i];
+      ++dueCount;
+    }
+    if (dueCount == 1)
+      due[0]->compute(dl[0], due[0]->gain, dm[0]);
+    else if (dueCount > 1)
+      computeLanes(due, dl, dm, dueCount, avx2);
+    processLanes(filters, x, lambda, y, count, avx2);
     return;
   }
   uint32_t done = 0;
@@ -115,18 +149,18 @@ void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const
       y[first] = filters[first]->process(x[first], lambda[first], mix[first]);
       continue;
     }
-    int member[kGroupLanes];
+    int member[kMaxLanes];
     int m = 0;
-    for (int i = first; i < count && m < kGroupLanes; ++i) {
+    for (int i = first; i < count && m < width; ++i) {
       if (!(done & (1u << i)) && filters[i]->order == n) {
         member[m++] = i;
         done |= 1u << i;
       }
     }
-    BodyFilter* group[kGroupLanes];
-    double gx[kGroupLanes], gl[kGroupLanes], gy[kGroupLanes];
-    BodyFilter* dueGroup[kGroupLanes];
-    double dl[kGroupLanes], dm[kGroupLanes];
+    BodyFilter* group[kMaxLanes];
+    double gx[kMaxLanes], gl[kMaxLanes], gy[kMaxLanes];
+    BodyFilter* dueGroup[kMaxLanes];
+    double dl[kMaxLanes], dm[kMaxLanes];
     int dueCount = 0;
     for (int k = 0; k < m; ++k) {
       const int i = member[k];
@@ -142,11 +176,192 @@ void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const
     }
     if (dueCount == 1)
       dueGroup[0]->compute(dl[0], dueGroup[0]->gain, dm[0]);
+    else if (dueCount > 1 && lanes)
+      computeLanes(dueGroup, dl, dm, dueCount, avx2);
     else if (dueCount > 1)
       computeGroup(dueGroup, dl, dm, dueCount);
-    processGroup(group, gx, gl, gy, m);
+    if (lanes)
+      processLanes(group, gx, gl, gy, m, avx2);
+    else
+      processGroup(group, gx, gl, gy, m);
     for (int k = 0; k < m; ++k) y[member[k]] = gy[k];
   }
+}
+
+namespace {
+
+typedef double Pair __attribute__((vector_size(16)));
+
+// Two or four pairs of doubles: 4 or 8 lanes on baseline x86-64. Named
+// members, not an array, so the compiler keeps them in registers.
+typedef long long PairBits __attribute__((vector_size(16)));
+
+// A pair of all-set or all-clear lanes for bits 0 and 1 of bits.
+inline PairBits pairMask(uint32_t bits) {
+  const PairBits b = {static_cast<long long>(bits & 1u), static_cast<long long>((bits >> 1) & 1u)};
+  return b != 0;
+}
+
+inline void blendPair(double* p, PairBits m, Pair n) {
+  Pair old;
+  __builtin_memcpy(&old, p, sizeof old);
+  const Pair x = (Pair)((m & (PairBits)n) | (~m & (PairBits)old));
+  __builtin_memcpy(p, &x, sizeof x);
+}
+
+struct Pairs2 {
+  struct Mask {
+    PairBits m[2];
+  };
+  Pair a, b;
+  static Mask mask(uint32_t bits) { return {{pairMask(bits), pairMask(bits >> 2)}}; }
+  static void blendStore(double* p, const Mask& m, Pairs2 v) {
+    blendPair(p, m.m[0], v.a);
+    blendPair(p + 2, m.m[1], v.b);
+  }
+  Pairs2() = default;
+  Pairs2(Pair x, Pair y) : a(x), b(y) {}
+  Pairs2(double x) : a{x, x}, b{x, x} {}
+  static Pairs2 gather(const double* const* p, int j) {
+    return {Pair{p[0][j], p[1][j]}, Pair{p[2][j], p[3][j]}};
+  }
+  static Pairs2 load(const double* p) { return {Pair{p[0], p[1]}, Pair{p[2], p[3]}}; }
+  void store(double* p) const { scatter1(p, a, b); }
+  void scatter(double* const* p, int j) const {
+    p[0][j] = a[0];
+    p[1][j] = a[1];
+    p[2][j] = b[0];
+    p[3][j] = b[1];
+  }
+  static void scatter1(double* p, Pair x, Pair y) {
+    p[0] = x[0];
+    p[1] = x[1];
+    p[2] = y[0];
+    p[3] = y[1];
+  }
+  friend Pairs2 operator+(Pairs2 x, Pairs2 y) { return {x.a + y.a, x.b + y.b}; }
+  friend Pairs2 operator-(Pairs2 x, Pairs2 y) { return {x.a - y.a, x.b - y.b}; }
+  friend Pairs2 operator*(Pairs2 x, Pairs2 y) { return {x.a * y.a, x.b * y.b}; }
+  friend Pairs2 operator/(Pairs2 x, Pairs2 y) { return {x.a / y.a, x.b / y.b}; }
+  friend Pairs2 operator-(Pairs2 x) { return {-x.a, -x.b}; }
+};
+
+struct Pairs4 {
+  struct Mask {
+    Pairs2::Mask lo, hi;
+  };
+  Pairs2 lo, hi;
+  static Mask mask(uint32_t bits) { return {Pairs2::mask(bits), Pairs2::mask(bits >> 4)}; }
+  static void blendStore(double* p, const Mask& m, Pairs4 v) {
+    Pairs2::blendStore(p, m.lo, v.lo);
+    Pairs2::blendStore(p + 4, m.hi, v.hi);
+  }
+  Pairs4() = default;
+  Pairs4(Pairs2 x, Pairs2 y) : lo(x), hi(y) {}
+  Pairs4(double x) : lo(x), hi(x) {}
+  static Pairs4 gather(const double* const* p, int j) {
+    return {Pairs2::gather(p, j), Pairs2::gather(p + 4, j)};
+  }
+  static Pairs4 load(const double* p) { return {Pairs2::load(p), Pairs2::load(p + 4)}; }
+  void store(double* p) const {
+    lo.store(p);
+    hi.store(p + 4);
+  }
+  void scatter(double* const* p, int j) const {
+    lo.scatter(p, j);
+    hi.scatter(p + 4, j);
+  }
+  friend Pairs4 operator+(Pairs4 x, Pairs4 y) { return {x.lo + y.lo, x.hi + y.hi}; }
+  friend Pairs4 operator-(Pairs4 x, Pairs4 y) { return {x.lo - y.lo, x.hi - y.hi}; }
+  friend Pairs4 operator*(Pairs4 x, Pairs4 y) { return {x.lo * y.lo, x.hi * y.hi}; }
+  friend Pairs4 operator/(Pairs4 x, Pairs4 y) { return {x.lo / y.lo, x.hi / y.hi}; }
+  friend Pairs4 operator-(Pairs4 x) { return {-x.lo, -x.hi}; }
+};
+
+}  // namespace
+
+namespace bodysse2 {
+
+void sampleStep(BodyStepLanes& d) {
+  if (d.lanes > 4)
+    bodykernels::runSampleStep<Pairs4>(d);
+  else
+    bodykernels::runSampleStep<Pairs2>(d);
+}
+
+void coefficientStep(BodySetLanes& d) {
+  if (d.lanes > 4)
+    bodykernels::runCoefficientStep<Pairs4>(d);
+  else
+    bodykernels::runCoefficientStep<Pairs2>(d);
+}
+
+void rowStep(BodyRows& r, BodyRowStep& d) {
+  if (d.lanes > 4)
+    bodykernels::runRowStep<Pairs4>(r, d);
+  else
+    bodykernels::runRowStep<Pairs2>(r, d);
+}
+
+void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
+  if (d.lanes > 4)
+    bodykernels::runRowCoefficients<Pairs4>(r, d);
+  else
+    bodykernels::runRowCoefficients<Pairs2>(r, d);
+}
+
+}  // namespace bodysse2
+
+// New coefficients for 2..8 filters of one order at once, in the kernels of
+// the path; padding lanes blend zeros into a scratch table.
+void BodyFilter::computeLanes(BodyFilter* const* group, const double* lambda, const double* mix,
+                              int count, bool avx2) {
+  double padCoef[kPadCells];  // written by padding lanes, never read
+  BodySetLanes d;
+  d.order = group[0]->order;
+  d.lanes = count > 4 ? 8 : 4;
+  for (int k = 0; k < d.lanes; ++k) {
+    BodyFilter* f = k < count ? group[k] : nullptr;
+    d.a[k] = f ? f->set1.get() : kZeros;
+    d.b[k] = f ? f->set2.get() : kZeros;
+    d.c[k] = f ? f->coef.get() : padCoef;
+    d.lambda[k] = f ? lambda[k] : 0.0;
+    d.gain[k] = f ? f->gain : 0.0;
+    d.mix[k] = f ? mix[k] : 0.0;
+  }
+  if (avx2)
+    bodyavx2::coefficientStep(d);
+  else
+    bodysse2::coefficientStep(d);
+  for (int k = 0; k < count; ++k) {
+    group[k]->warpK = d.warpK[k];
+    group[k]->norm = d.norm[k];
+  }
+}
+
+// One sample through 1..8 filters of one order at once (coefficients
+// already current), in the kernels of the path.
+void BodyFilter::processLanes(BodyFilter* const* group, const double* x, const double* lambda,
+                              double* y, int count, bool avx2) {
+  double padOut[kPadCells];  // written by padding lanes, never read
+  BodyStepLanes d;
+  d.order = group[0]->order;
+  d.lanes = count > 4 ? 8 : 4;
+  for (int k = 0; k < d.lanes; ++k) {
+    BodyFilter* f = k < count ? group[k] : nullptr;
+    d.s[k] = f ? (f->useB ? f->stateB.get() : f->stateA.get()) : kZeros;
+    d.o[k] = f ? (f->useB ? f->stateA.get() : f->stateB.get()) : padOut;
+    d.c[k] = f ? f->coef.get() : kZeros;
+    d.warpK[k] = f ? f->warpK : 0.0;
+    d.lambda[k] = f ? lambda[k] : 0.0;
+    d.norm[k] = f ? f->norm : 0.0;
+    d.x[k] = f ? x[k] : 0.0;
+  }
+  if (avx2)
+    bodyavx2::sampleStep(d);
+  else
+    bodysse2::sampleStep(d);
+  for (int k = 0; k < count; ++k) y[k] = group[k]->finish(d.y[k]);
 }
 
 void BodyFilter::randomBody(double values[], int seed, int count) {

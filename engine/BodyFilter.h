@@ -8,9 +8,13 @@
 //   loadSet(values, count, which)       copy into set1 (which 1) or set2 (which 0)
 //   compute(lambda, gain, mix)          blend, scale, derive warpK and norm
 //   process(x, lambda, mix) -> double   one sample through the filter
-//   processBatch(filters, x, lambda, mix, y, count)
+//   processBatch(filters, x, lambda, mix, y, count, path)
 //                                       static: process for several filters
-//                                       at once, the same bits
+//                                       at once, the same bits on every path
+//   finishRowStep(y, tripped&), dueByMask()
+//                                       for the engine's body rows: the end of
+//                                       process after a step run elsewhere, and
+//                                       due() without a division
 //   lastOutput() -> double
 //   randomBody(values, seed, count)     static: fill values with a random body
 //   bodyTypeIndex(float stored)         static: body-type index 0..12 of a
@@ -31,7 +35,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "BodyKernels.h"
 #include "Relaxed.h"
+#include "SimdPath.h"
 
 class BodyFilter final {
  public:
@@ -58,14 +64,32 @@ class BodyFilter final {
     if (due()) compute(lambda, gain, mix);
     const OneLane lane{useB ? stateB.get() : stateA.get(), useB ? stateA.get() : stateB.get(),
                        coef.get()};
-    return finish(sampleStep(lane, order, warpK, lambda, norm, x));
+    return finish(bodykernels::sampleStep(lane, order, warpK, lambda, norm, x));
   }
 
   // processBatch: y[i] = filters[i]->process(x[i], lambda[i], mix[i]) for
   // every i < count, bit for bit; the filters must be distinct. Filters of
   // the same order run four at a time, so their serial chains overlap.
+  // On the vector paths groups hold up to eight filters (SimdPath.h).
   static void processBatch(BodyFilter* const* filters, const double* x, const double* lambda,
-                           const double* mix, double* y, int count);
+                           const double* mix, double* y, int count,
+                           SimdPath path = SimdPath::kScalar);
+
+  // The end of a step the engine ran in BodyRows (BodyLanes.h): the guard,
+  // the state swap and the bookkeeping of process, on this filter's output
+  // y before the guard. Returns the output; `tripped` tells whether the
+  // guard cleared the state (the caller clears its row copy too).
+  double finishRowStep(double y, bool& tripped) {
+    const uint32_t before = guardTrips;
+    y = finish(y);
+    tripped = guardTrips != before;
+    return y;
+  }
+  // due() without a division for the intervals in use (powers of two).
+  bool dueByMask() const {
+    const uint32_t n = static_cast<uint32_t>(static_cast<int>(interval));
+    return (n & (n - 1u)) == 0u ? (counter & (n - 1u)) == 0u : counter % n == 0u;
+  }
 
   // Plain state.
   bool useB = false;
@@ -145,64 +169,6 @@ class BodyFilter final {
     p[3][j] = v.hi[1];
   }
 
-  // One sample of order n: the filter output before the guard; writes the
-  // new state.
-  template <class L>
-  static typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V lambda,
-                                  typename L::V norm, typename L::V x) {
-    using V = typename L::V;
-    // Feedback sum through the warped delay chain.
-    V S = 0.0, P = l.loadC(0), T = 0.0, Z = 0.0, Y = 0.0;
-    for (int j = 1; j < n; ++j) {
-      const V c = l.loadC(j);
-      const V v = warpK * l.loadS(j) + lambda * (P * Z - Y);
-      const V cv = c * v;
-      S = S + cv;
-      Z = T;
-      T = T - cv;
-      Y = v;
-      P = c;
-    }
-    const V y = norm * (x + S);
-
-    // State update into the other vector.
-    V A = y, Qp = y, c = l.loadC(0), I = 0.0;
-    for (int j = 1; j < n; ++j) {
-      const V s = l.loadS(j);
-      const V Q = I - lambda * Qp;
-      const V R = Q + lambda * s;
-      const V m = R - A * c;
-      l.storeO(j, m);
-      A = A - Q * c;
-      Qp = m;
-      c = l.loadC(j);
-      I = s;
-    }
-    return y;
-  }
-
-  // The coefficients of order n: blend the sets by mix, scale by gain, and
-  // derive warpK and the normaliser.
-  template <class L>
-  static void coefficientStep(const L& l, int n, typename L::V lambda, typename L::V g,
-                              typename L::V mix, typename L::V& warpK, typename L::V& norm) {
-    using V = typename L::V;
-    const V one = 1.0;
-    warpK = one - lambda * lambda;
-    V d = one, s = 0.0, e = -lambda;
-    for (int i = 0; i < n; ++i) {
-      const V a = l.loadA(i);
-      const V c = (a + (l.loadB(i) - a) * mix) * g;
-      l.storeC(i, c);
-      const V p = e - c * d;
-      const V t = c * e;
-      s = s + t;
-      d = d - t;
-      e = -lambda * p;
-    }
-    norm = one / (one - s);
-  }
-
   bool due() const { return counter % static_cast<uint32_t>(static_cast<int>(interval)) == 0u; }
 
   // After the step: the guard, the state swap and the bookkeeping.
@@ -222,6 +188,11 @@ class BodyFilter final {
                            int count);
   static void processGroup(BodyFilter* const* group, const double* x, const double* lambda,
                            double* y, int count);
+  static bool sameOrder(BodyFilter* const* filters, int count);
+  static void computeLanes(BodyFilter* const* group, const double* lambda, const double* mix,
+                           int count, bool avx2);
+  static void processLanes(BodyFilter* const* group, const double* x, const double* lambda,
+                           double* y, int count, bool avx2);
 
   void clearState();
 };

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr float kAntiDenormal = 1e-14f;
-constexpr float kLimitThreshold = 0.6f;
 constexpr float kVelocityScale = 0.007874016f;  // 1/127
 
 // Envelope time in seconds for a knob value: (4 v^2)^2, so 1 gives 16 s.
@@ -160,13 +159,60 @@ float StringVoice::renderSample(float inA, float inB) {
   return renderTail(y);
 }
 
+// Audio thread: the quantized or noise-modulated source of the A-to-B
+// leakage from the loop outputs t, u and the levels of this sample,
+// recomputed every 4th sample in normal quality and held in between.
+float StringVoice::quantizedLeakSource(float t, float u, float lvA, float lvB, float k, bool hq) {
+  if (!hq && (sampleCount % 4) != 0) return heldLeak;
+  const SynthEngine& e = *engine;
+  const float q = heldParam(e, kQuantization);
+  float f;
+  if (q >= 0.5f) {
+    const float n = std::copysign(noise.next(), t);
+    noiseState = (1.0f - k) * (noiseState - n) + n;
+    f = lvB * noiseState * e.noiseGain + t;
+  } else if (q > 0.0f) {
+    f = std::copysign(std::ceil(std::fabs(u / lvA * quantSteps)) * lvA * quantStepInv, t);
+  } else {  // 0, and values below it
+    f = std::copysign(lvA, t);
+  }
+  f = f * e.leakage1;
+  heldLeak = f;
+  return f;
+}
+
+// The soft limiter on the leakage signals c (B to A) and d (A to B) from
+// their followed levels lc and ld.
+void StringVoice::limitLeakage(float ld, float lc, float& c, float& d) {
+  if (ld > kLimitThreshold) {
+    if (lc > kLimitThreshold) {
+      const float ed = (ld - kLimitThreshold) * 20.0f;
+      const float ec = (lc - kLimitThreshold) * 20.0f;
+      d = d / (1.0f + ed + ed * ed * 0.5f + ed * ed * ed * 0.16666667f);
+      c = c / (1.0f + ec + ec * ec * 0.5f + ec * ec * ec * 0.16666667f);
+    } else {
+      d = d * twmath::expf((0.0f - (ld - kLimitThreshold)) * 20.0f);
+    }
+  } else if (lc > kLimitThreshold) {
+    c = c * twmath::expf((0.0f - (lc - kLimitThreshold)) * 20.0f);
+  }
+}
+
 // Audio thread: everything of a sample up to the body filter's input. The
 // body runs between head and tail (alone in renderSample, side by side with
 // the other voices' bodies in the engine); nothing in the tail reads what
 // another voice's head writes, so either way the result is the same.
 bool StringVoice::renderHead(float inA, float inB) {
-  // A due queued note starts now and renders its first sample; a waiting one
-  // chokes whatever the voice still plays.
+  beginSample();
+  const int32_t st = state;
+  bodyPending = false;
+  if (st == VoiceFree) return false;
+  return renderHeadSounding(st, inA, inB);
+}
+
+// Audio thread: a due queued note starts now and renders its first sample
+// (returns true); a waiting one chokes whatever the voice still plays.
+bool StringVoice::beginSample() {
   releaseAfterStart = false;
   if (queuedCountdown == 0) {
     note = queuedNote;
@@ -179,14 +225,16 @@ bool StringVoice::renderHead(float inA, float inB) {
     // sample, then goes into its release instead of hanging on.
     releaseAfterStart = queuedReleased;
     queuedReleased = false;
-  } else if (queuedCountdown > 0) {
+    return true;
+  }
+  if (queuedCountdown > 0) {
     state = VoiceChoking;
     queuedCountdown -= 1;
   }
-  const int32_t st = state;
-  bodyPending = false;
-  if (st == VoiceFree) return false;
+  return false;
+}
 
+bool StringVoice::renderHeadSounding(int32_t st, float inA, float inB) {
   const SynthEngine& e = *engine;
   const float ad = antiDenormal;
 
@@ -212,23 +260,7 @@ bool StringVoice::renderHead(float inA, float inB) {
   const bool hq = e.highQuality;
   float d;
   if (e.quantizeOn && static_cast<double>(levelB) > 1e-13) {
-    float f;
-    if (!hq && (sampleCount % 4) != 0) {
-      f = heldLeak;
-    } else {
-      const float q = heldParam(e, kQuantization);
-      if (q >= 0.5f) {
-        const float n = std::copysign(noise.next(), t);
-        noiseState = (1.0f - k) * (noiseState - n) + n;
-        f = levelB * noiseState * e.noiseGain + t;
-      } else if (q > 0.0f) {
-        f = std::copysign(std::ceil(std::fabs(u / levelA * quantSteps)) * levelA * quantStepInv, t);
-      } else {  // 0, and values below it
-        f = std::copysign(levelA, t);
-      }
-      f = f * e.leakage1;
-      heldLeak = f;
-    }
+    const float f = quantizedLeakSource(t, u, levelA, levelB, k, hq);
     leakState = (1.0f - k) * (leakState - f) + f + ad;
     d = leakState;
   } else {
@@ -240,18 +272,7 @@ bool StringVoice::renderHead(float inA, float inB) {
   float c = u * e.leakage2;
   const float ld = leakFollowerAB.tick(d);
   const float lc = leakFollowerBA.tick(c);
-  if (ld > kLimitThreshold) {
-    if (lc > kLimitThreshold) {
-      const float ed = (ld - kLimitThreshold) * 20.0f;
-      const float ec = (lc - kLimitThreshold) * 20.0f;
-      d = d / (1.0f + ed + ed * ed * 0.5f + ed * ed * ed * 0.16666667f);
-      c = c / (1.0f + ec + ec * ec * 0.5f + ec * ec * ec * 0.16666667f);
-    } else {
-      d = d * twmath::expf((0.0f - (ld - kLimitThreshold)) * 20.0f);
-    }
-  } else if (lc > kLimitThreshold) {
-    c = c * twmath::expf((0.0f - (lc - kLimitThreshold)) * 20.0f);
-  }
+  limitLeakage(ld, lc, c, d);
 
   // A queued note chokes the old sound quickly.
   if (st == VoiceChoking) {
@@ -283,11 +304,7 @@ bool StringVoice::renderHead(float inA, float inB) {
     bodyPlace = topology > 0.33333334f ? kBodyInLeakBA : kBodyInLeakAB;
   }
   if (bodyOn) {
-    // Warp of this sample: the smoothed kWarp plus the warp LFO, kept inside
-    // the range where the warped filter is defined.
-    const float w0 = 0.5f * heldParam(e, kLFOWarpAmp) * lfoWarp.tick() + e.warpSmoothed;
-    bodyWarp = w0 < 0.0001f ? 0.0001f : (w0 > 0.999f ? 0.999f : w0);
-    bodyMix = filterEnv.tick();
+    tickBodyControls();
     const float x = bodyPlace == kBodyOnOutput ? blend : (bodyPlace == kBodyInLeakBA ? c : d);
     bodyIn = x + ad;
     bodyPending = true;
@@ -295,11 +312,20 @@ bool StringVoice::renderHead(float inA, float inB) {
   return true;
 }
 
+// Audio thread: the body's warp and blend of this sample. The warp is the
+// smoothed kWarp plus the warp LFO, kept inside the range where the warped
+// filter is defined; the blend follows the filter envelope.
+void StringVoice::tickBodyControls() {
+  const SynthEngine& e = *engine;
+  const float w0 = 0.5f * heldParam(e, kLFOWarpAmp) * lfoWarp.tick() + e.warpSmoothed;
+  bodyWarp = w0 < 0.0001f ? 0.0001f : (w0 > 0.999f ? 0.999f : w0);
+  bodyMix = filterEnv.tick();
+}
+
 // Audio thread: the rest of the sample from the body filter's output y
 // (ignored when no body was pending): the line inputs, the amplitude
 // envelope, the delay modulation and the end rules.
 float StringVoice::renderTail(double y) {
-  const SynthEngine& e = *engine;
   const float ad = antiDenormal;
   const float t = loopA, u = loopB;
   float c = leakBA, d = leakAB;
@@ -324,7 +350,15 @@ float StringVoice::renderTail(double y) {
     lineB.tick(sign * gainB * u + ad + d);
     out = blend * velocityGain;
   }
+  antiDenormal = -ad;
+  return finishSample(t, u, out);
+}
 
+// Audio thread: the end of a sample after the string lines took their
+// inputs: the amplitude envelope on the output `out`, the delay modulation,
+// the end rules and the output guard (on the loop outputs t, u too).
+float StringVoice::finishSample(float t, float u, float out) {
+  const SynthEngine& e = *engine;
   const float g = ampEnv.tick();
   if (ampEnv.getState() == AdsrEnvelope::kIdle) state = VoiceFree;
   // The count wraps (as unsigned) instead of overflowing on a note held for
@@ -348,7 +382,6 @@ float StringVoice::renderTail(double y) {
     lfoB.tick();
   }
 
-  antiDenormal = -ad;
   if (static_cast<double>(mixLevel) < 1e-6 && static_cast<uint32_t>(sampleCount) > 44100u) {
     state = VoiceFree;
   }

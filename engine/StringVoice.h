@@ -74,6 +74,15 @@ class StringVoice final {
   // the caller passes body.process(bodyIn, bodyWarp, bodyMix) to renderTail.
   bool renderHead(float inA, float inB);
   float renderTail(double bodyOut);
+  // The start of renderHead: a due queued note starts (true) or a waiting
+  // one chokes the voice. The engine's lane paths call it, then do the rest
+  // of the sample side by side with the other voices (VoiceLanes.h).
+  bool beginSample();
+  float quantizedLeakSource(float t, float u, float lvA, float lvB, float k, bool hq);
+  static void limitLeakage(float ld, float lc, float& c, float& d);
+  static constexpr float kLimitThreshold = 0.6f;
+  void tickBodyControls();
+  float finishSample(float t, float u, float out);
 
   // The output guard: when the strings (t, u) or the output sample o are not
   // finite or beyond kOutputBound, the voice is freed and silenced at once
@@ -127,4 +136,7 @@ class StringVoice final {
   float loopA = 0.0f, loopB = 0.0f;   // t and u: the loop low-pass outputs
   float leakBA = 0.0f, leakAB = 0.0f;  // c and d after limiter and DC blockers
   float sign = 1.0f, blend = 0.0f;
+
+ private:
+  bool renderHeadSounding(int32_t st, float inA, float inB);
 };

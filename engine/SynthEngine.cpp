@@ -3,6 +3,7 @@
 #include "BodyFilter.h"
 #include "HeldSettings.h"
 #include "StringVoice.h"
+#include "VoiceLanes.h"
 
 // Constructing thread. Initial settings, the note table and the eight voices
 // (whose noise tables draw from this thread's random source).
@@ -23,9 +24,15 @@ SynthEngine::SynthEngine() {
   }
 
   for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
+  lanes = new VoiceLaneData();
+  for (int i = 0; i < kNumVoices; ++i) {
+    lanes->lastOutA[i] = &voices[i]->lineA.lastOut;
+    lanes->lastOutB[i] = &voices[i]->lineB.lastOut;
+  }
 }
 
 SynthEngine::~SynthEngine() {
+  delete lanes;
   for (StringVoice*& v : voices) {
     delete v;
     v = nullptr;
@@ -173,6 +180,15 @@ inline void SynthEngine::mixSample(float inL, float inR, float& outL, float& out
   sampleClock = static_cast<int32_t>(static_cast<uint32_t>(sampleClock) + 1u);
 }
 
+// Audio thread: voices in use that sound or have a note queued.
+int SynthEngine::voicesInPlay() const {
+  const int32_t count = voiceCount;
+  int n = 0;
+  for (int32_t i = 0; i < count && i < kNumVoices; ++i)
+    n += voices[i]->state != VoiceFree || voices[i]->hasQueuedNote();
+  return n;
+}
+
 // Audio thread. Warp and pitch bend glide linearly across the block and land
 // exactly on their targets at its end.
 void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool replacing) {
@@ -184,9 +200,22 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
     const float* inR = inputs ? inputs[1] : nullptr;
     float* outL = outputs[0];
     float* outR = outputs[1];
+    // The lanes pay off from two voices on: a block in which at most one
+    // voice can sound (none other plays or has a note queued) takes the
+    // scalar code, which gives the same bits.
+    const SimdPath path = supportedSimdPath(simdPath);
+    const bool inLanes = path != SimdPath::kScalar && voicesInPlay() > 1;
+    if (inLanes) {
+      loadLaneSettings();
+      for (int i = 0; i < kNumVoices; ++i) loadLane(i);
+      loadBodyRows();
+    }
     for (int32_t j = 0; j < frames; ++j) {
       float l, r;
-      mixSample(inL ? inL[j] : 0.0f, inR ? inR[j] : 0.0f, l, r);
+      if (inLanes)
+        mixSampleLanes(inL ? inL[j] : 0.0f, inR ? inR[j] : 0.0f, l, r, path);
+      else
+        mixSample(inL ? inL[j] : 0.0f, inR ? inR[j] : 0.0f, l, r);
       const float gain = outputGain;
       if (replacing) {
         outL[j] = l * gain;
@@ -197,6 +226,10 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
       }
       warpSmoothed += dW;
       bendFactor += dB;
+    }
+    if (inLanes) {
+      for (int i = 0; i < kNumVoices; ++i) storeLane(i);
+      storeBodyRows(0);
     }
   }
   warpSmoothed = heldParam(*this, kWarp);

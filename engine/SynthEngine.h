@@ -6,8 +6,10 @@
 #include <cstdint>
 
 #include "Relaxed.h"
+#include "SimdPath.h"
 
 class StringVoice;
+struct VoiceLaneData;
 
 // Parameter identifiers: they index fCurrentParams, a program's values and
 // the editor's control tags.
@@ -114,11 +116,29 @@ class SynthEngine {
   Relaxed<float> noiseGain{0.00390625f};  // 2^-8, the value for kQuantization 0
   float noteFrequency[128] = {};
   Relaxed<float> sampleRate{44100.0f};  // the host's rate, kept up to date by the glue
+  // The arithmetic path (every path gives the same bits): the CPU's best or
+  // the forced one (SimdPath.h). Tests and benchmarks set it between blocks,
+  // on the audio thread; a path the CPU lacks falls back (supportedSimdPath).
+  SimdPath simdPath = defaultSimdPath();
   // Voices stopped and cleared because their strings or output were not
   // finite or beyond kOutputBound. Written by the audio thread only.
   Relaxed<uint32_t> voiceGuardTrips{0};
 
  private:
-  // One output sample of every voice in use, panned (audio thread).
+  // One output sample of every voice in use, panned (audio thread): voice by
+  // voice, or on a vector path with the voices' arithmetic in lanes
+  // (SynthEngineLanes.cpp), whose state is loaded from the voices at the
+  // start of a block and stored back at its end.
   inline void mixSample(float inL, float inR, float& outL, float& outR);
+  void mixSampleLanes(float inL, float inR, float& outL, float& outR, SimdPath path);
+  int voicesInPlay() const;
+  void loadLaneSettings();
+  void loadBodyColumn(int i);
+  void storeBodyColumn(int i);
+  void loadBodyRows();
+  void storeBodyRows(uint32_t skip);
+  void renderBodyRows(uint32_t active, int32_t count, SimdPath path);
+  void loadLane(int i);
+  void storeLane(int i);
+  VoiceLaneData* lanes = nullptr;  // allocated at construction
 };

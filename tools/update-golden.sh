@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rewrites tests/golden/program-N.sha256 from the current build's renders
-# (the same command the golden tests run), one fresh process per program.
+# (the same command the golden tests run, on the scalar path, which every
+# other path must match), one fresh process per program.
 # Usage: tools/update-golden.sh [BUILD_DIR]   (default: $TW_BUILD or ./build)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,7 +14,7 @@ done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for program in 0 1 2 3 4 5 6 7; do
-  line=$("$TOOL" --plugin "$PLUGIN" "$ROOT/tests/golden/phrase.mid" -o "$out/p.wav" \
+  line=$(TW_SIMD_PATH=scalar "$TOOL" --plugin "$PLUGIN" "$ROOT/tests/golden/phrase.mid" -o "$out/p.wav" \
            --program "$program" --rate 44100 --block 64 --tail 1 --format float --sha256 --quiet)
   hash=${line#sha256 }
   name=$("$TOOL" --plugin "$PLUGIN" --info | sed -n "s/^  $program  *\"\(.*\)\".*/\1/p" | tail -n 1)

@@ -1,18 +1,31 @@
-// Realtime factor (seconds of audio per CPU second) of eight voices holding
-// notes at 44100 Hz in blocks of 64: the string voices in normal and high
-// quality with body orders 10 and 30, and, on the same notes, eight voices of
-// two reference plucked-string instruments. Notes are plucked again every
-// half second so every voice keeps sounding. Prints a side-by-side table.
-#include <benchmark/benchmark.h>
-
+// Realtime factor (seconds of audio per CPU second of this thread) of the
+// string voices through the plug-in's effect class, on each arithmetic path
+// (scalar, SSE2 lanes, AVX2 lanes), for 1, 4 and 8 sounding voices,
+// programs 0, 4 and 6, body orders 10 and 30, at 44100 Hz in blocks of 64, and
+// a pool of 8 free voices (what silence costs); beside them as many voices of two reference plucked-string instruments
+// (STK's Mandolin and StifKarp, from Debian's libstk-dev) on the same notes.
+// Notes are plucked again every half second so every voice keeps sounding.
+// The cases run interleaved in several rounds; the table gives each case's
+// fastest round (on a shared machine the least disturbed) and the spread
+// (how far the median round falls behind it), then the ratios to the scalar
+// path and to the references.
+//   bench_voices [--rounds N] [--seconds S]   (defaults 7 rounds, 0.1 s per case)
+//   bench_voices --only CASE [--seconds S]   one case (such as avx2/p0/o10/v8),
+//                                             printed alone: for profiling
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "SimdPath.h"
+#include "StringSynth.h"
 #include "StringVoice.h"
-#include "SynthEngine.h"
 
 #ifdef TW_HAVE_STK
 #include <Mandolin.h>
@@ -26,110 +39,89 @@ constexpr int kRate = 44100;
 constexpr int kBlock = 64;
 constexpr int kRepluck = kRate / 2;
 constexpr int kNotes[8] = {40, 45, 50, 55, 59, 64, 69, 74};
+constexpr int kVoiceCounts[3] = {1, 4, 8};
+constexpr int kPrograms[3] = {0, 4, 6};
+constexpr int kOrders[2] = {10, 30};
+constexpr SimdPath kPaths[3] = {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2};
 
-float midiToHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
-
-// The engine's settings for a plucked sound with both strings, leakage with
-// noise modulation and a guitar-to-viola body on the output.
-void setSound(SynthEngine& e, bool high, int order) {
-  static const float kValues[kNumParams] = {
-      0.335581f, 0.0f,  0.8f,   0.96f,  0.99f,  0.009155f, 0.09999f, 0.011719f,
-      0.059207f, 0.98f, 3e-05f, 1.0f,   0.003f, 0.281f,    0.98f,    0.01144f,
-      0.161f,    0.019196f, 0.01f, 1.0f, 0.0f,  0.91f,     0.8f,     0.001f,
-      0.05f,     0.2f,  0.6f,   0.27f,  0.125f, 0.44f,     0.04f,    0.5f,
-      0.5f,      0.5f,  0.0f,   0.3f,   1.0f,   0.0f};
-  for (int i = 0; i < kNumParams; ++i) e.fCurrentParams[i] = kValues[i];
-  auto cube = [](float v) { return v * v * v; };
-  e.loopPole1 = (1.0f - kValues[kCutoff1]) * 0.95f;
-  e.loopPole2 = (1.0f - kValues[kCutoff2]) * 0.95f;
-  e.saturation1 = cube(kValues[kSaturation1]);
-  e.saturation2 = cube(kValues[kSaturation2]);
-  e.leakage1 = kValues[kLeakage1] * kValues[kLeakage1];
-  e.leakage2 = kValues[kLeakage2] * kValues[kLeakage2];
-  e.leakage1On = true;
-  e.leakage2On = true;
-  e.quantizeOn = true;
-  e.noiseGain = static_cast<float>(std::pow(2.0, -8.0 * (1.0 - 0.98)));
-  e.body1On = true;
-  e.body2On = true;
-  e.fCurrentParams[kBodyType1] = 1.5f / 12.0f;  // Guitar
-  e.fCurrentParams[kBodyType2] = 5.5f / 12.0f;  // Viola
-  e.bodyOrder = order;
-  e.mixB = 1.0f;
-  e.outputGain = 0.3f * 0.3f * 0.3f * 0.3f;
-  e.voiceCount = 8;
-  e.fCurrentParams[kQuality] = high ? 1.0f : 0.0f;
-  e.highQuality = high;
-  e.applyQuality();
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-void pluckAll(SynthEngine& e) {
-  for (int n : kNotes) e.noteOn(e.sampleClock, 100, n, 0, 0);
-}
-
-void setRate(benchmark::State& state, int64_t frames) {
-  state.counters["rt_factor"] = benchmark::Counter(static_cast<double>(frames) / kRate,
-                                                   benchmark::Counter::kIsRate);
-}
-
-void BM_StringVoices(benchmark::State& state) {
-  const bool high = state.range(0) != 0;
-  const int order = static_cast<int>(state.range(1));
-  SynthEngine e;
-  setSound(e, high, order);
-  std::vector<float> inL(kBlock, 0.0f), inR(kBlock, 0.0f), outL(kBlock), outR(kBlock);
-  float* ins[2] = {inL.data(), inR.data()};
-  float* outs[2] = {outL.data(), outR.data()};
-  pluckAll(e);
-  int sincePluckFrames = 0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    if (sincePluckFrames >= kRepluck) {
-      pluckAll(e);
-      sincePluckFrames = 0;
-    }
-    e.render(ins, outs, kBlock, true);
-    benchmark::DoNotOptimize(outL.data());
-    benchmark::DoNotOptimize(outR.data());
-    sincePluckFrames += kBlock;
-    frames += kBlock;
+intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  switch (opcode) {
+    case 1:  // audioMasterVersion
+      return 2400;
+    case 16:  // audioMasterGetSampleRate
+      return kRate;
+    case 17:  // audioMasterGetBlockSize
+      return kBlock;
+    default:
+      return 0;
   }
-  int sounding = 0;
-  for (StringVoice* v : e.voices) sounding += v->voiceState() != VoiceFree;
-  state.counters["sounding"] = sounding;
-  setRate(state, frames);
 }
-BENCHMARK(BM_StringVoices)
-    ->ArgNames({"high", "order"})
-    ->Args({0, 10})
-    ->Args({1, 10})
-    ->Args({0, 30})
-    ->Args({1, 30});
+
+// Something that renders blocks of 64 frames of held, replucked notes.
+struct Player {
+  virtual ~Player() = default;
+  virtual void pluck() = 0;
+  virtual void block(float* l, float* r) = 0;
+};
+
+struct StringPlayer final : Player {
+  StringSynth synth{hostCallback};
+  int voices;
+  StringPlayer(SimdPath path, int voiceCount, int program, int order) : voices(voiceCount) {
+    synth.setSampleRate(static_cast<float>(kRate));
+    synth.setBlockSize(kBlock);
+    synth.setProgram(program);
+    // (order - 0.5) / 29 lands inside the step of `order` taps; order 0
+    // keeps the program's own.
+    if (order > 0) synth.setParameter(kFilterOrder, (static_cast<float>(order) - 0.5f) / 29.0f);
+    // A pool of as many voices as notes, so a repluck takes over a voice
+    // and exactly `voiceCount` voices sound (0 notes: a pool of 8, all free).
+    const int pool = voiceCount > 0 ? voiceCount : kNumVoices;
+    synth.setParameter(kPolyphony, (static_cast<float>(pool) - 0.5f) / 7.0f);
+    synth.resume();
+    synth.getEngine().simdPath = path;
+  }
+  void pluck() override {
+    for (int i = 0; i < voices; ++i) synth.noteOn(synth.getEngine().sampleClock, 100, kNotes[i], 0, 0);
+  }
+  void block(float* l, float* r) override {
+    float* outs[2] = {l, r};
+    synth.processReplacing(nullptr, outs, kBlock);
+  }
+  int sounding() {
+    int n = 0;
+    for (StringVoice* v : synth.getEngine().voices) n += v->voiceState() != VoiceFree;
+    return n;
+  }
+};
 
 #ifdef TW_HAVE_STK
-// Eight reference instruments on the same notes, panned into the same
-// stereo pair (two multiplications per voice per sample, as ours).
+float midiToHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
+
+// Reference voices panned into the same stereo pair (two multiplications
+// per voice per sample, as ours).
 template <typename Instrument>
-void BM_Reference(benchmark::State& state, Instrument* (*make)()) {
-  stk::Stk::setSampleRate(kRate);
-  stk::Stk::setRawwavePath(TW_STK_RAWWAVES);
-  std::vector<Instrument*> voices;
-  for (int i = 0; i < 8; ++i) voices.push_back(make());
-  auto pluck = [&] {
-    for (int i = 0; i < 8; ++i) voices[i]->noteOn(midiToHz(kNotes[i]), 100.0 / 127.0);
-  };
-  std::vector<float> outL(kBlock), outR(kBlock);
-  pluck();
-  int sinceFrames = 0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    if (sinceFrames >= kRepluck) {
-      pluck();
-      sinceFrames = 0;
-    }
+struct ReferencePlayer final : Player {
+  std::vector<std::unique_ptr<Instrument>> voices;
+  explicit ReferencePlayer(int count) {
+    stk::Stk::setSampleRate(kRate);
+    stk::Stk::setRawwavePath(TW_STK_RAWWAVES);
+    for (int i = 0; i < count; ++i) voices.push_back(std::make_unique<Instrument>(40.0));
+  }
+  void pluck() override {
+    for (size_t i = 0; i < voices.size(); ++i)
+      voices[i]->noteOn(midiToHz(kNotes[i]), 100.0 / 127.0);
+  }
+  void block(float* outL, float* outR) override {
     for (int j = 0; j < kBlock; ++j) {
       float l = 0.0f, r = 0.0f;
-      for (int i = 0; i < 8; ++i) {
+      for (size_t i = 0; i < voices.size(); ++i) {
         const float s = static_cast<float>(voices[i]->tick());
         const float pan = 0.25f + 0.0625f * static_cast<float>(i);
         l = l + pan * s;
@@ -138,71 +130,195 @@ void BM_Reference(benchmark::State& state, Instrument* (*make)()) {
       outL[j] = l;
       outR[j] = r;
     }
-    benchmark::DoNotOptimize(outL.data());
-    benchmark::DoNotOptimize(outR.data());
-    sinceFrames += kBlock;
-    frames += kBlock;
-  }
-  for (Instrument* v : voices) delete v;
-  setRate(state, frames);
-}
-
-stk::Mandolin* makeMandolin() { return new stk::Mandolin(40.0); }
-stk::StifKarp* makeStifKarp() { return new stk::StifKarp(40.0); }
-
-void BM_StkMandolin(benchmark::State& state) { BM_Reference<stk::Mandolin>(state, makeMandolin); }
-void BM_StkStifKarp(benchmark::State& state) { BM_Reference<stk::StifKarp>(state, makeStifKarp); }
-BENCHMARK(BM_StkMandolin);
-BENCHMARK(BM_StkStifKarp);
-#endif
-
-// Console output as usual, and each run's realtime factor kept for the table.
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> factors;
-  std::vector<std::string> order;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("rt_factor");
-      if (it == r.counters.end() || r.run_type != Run::RT_Iteration) continue;
-      const std::string name = r.benchmark_name();
-      if (!factors.count(name)) order.push_back(name);
-      factors[name] = it->second.value;
-    }
   }
 };
+#endif
 
-std::string describe(const std::string& name) {
-  if (name.rfind("BM_StringVoices", 0) == 0) {
-    const bool high = name.find("high:1") != std::string::npos;
-    const bool o30 = name.find("order:30") != std::string::npos;
-    return std::string("string voices, ") + (high ? "high" : "normal") + " quality, body order " +
-           (o30 ? "30" : "10");
+struct Case {
+  std::string name;
+  std::function<std::unique_ptr<Player>()> make;
+  std::vector<double> factors = {};
+  int sounding = -1;
+  // The fastest round: on a shared machine the least disturbed one.
+  double best() const {
+    return factors.empty() ? 0.0 : *std::max_element(factors.begin(), factors.end());
   }
-  if (name.rfind("BM_StkMandolin", 0) == 0) return "STK Mandolin";
-  if (name.rfind("BM_StkStifKarp", 0) == 0) return "STK StifKarp";
-  return name;
+  double median() const {
+    std::vector<double> f = factors;
+    std::sort(f.begin(), f.end());
+    const size_t n = f.size();
+    return n == 0 ? 0.0 : (n % 2 ? f[n / 2] : 0.5 * (f[n / 2 - 1] + f[n / 2]));
+  }
+  // How far the median round falls behind the best one.
+  double spread() const { return factors.empty() ? 0.0 : (best() - median()) / best(); }
+};
+
+volatile float gSink = 0.0f;
+
+// One measurement: a fresh player, a tenth of a second of warm-up, then
+// blocks until `seconds` of CPU time have passed.
+double measure(Case& c, double seconds) {
+  std::unique_ptr<Player> p = c.make();
+  float l[kBlock], r[kBlock];
+  int since = 0;
+  auto step = [&] {
+    if (since >= kRepluck) {
+      p->pluck();
+      since = 0;
+    }
+    p->block(l, r);
+    gSink = gSink + l[0] + r[kBlock - 1];
+    since += kBlock;
+  };
+  p->pluck();
+  for (int frames = 0; frames < kRate / 10; frames += kBlock) step();
+  const double start = threadSeconds();
+  long frames = 0;
+  double now = start;
+  while (now - start < seconds) {
+    for (int k = 0; k < 16; ++k) step();
+    frames += 16 * kBlock;
+    now = threadSeconds();
+  }
+  if (auto* s = dynamic_cast<StringPlayer*>(p.get())) c.sounding = s->sounding();
+  return static_cast<double>(frames) / kRate / (now - start);
+}
+
+std::string caseName(SimdPath path, int program, int order, int voices) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%s/p%d/o%d/v%d", simdPathName(path), program, order, voices);
+  return b;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-
-  std::printf("\n8 voices holding notes, 44100 Hz, block 64: realtime factor\n");
-  std::printf("(seconds of audio per CPU second; higher is faster)\n\n");
-  std::printf("%-52s %12s %10s\n", "instrument", "rt factor", "CPU %");
-  for (const std::string& name : reporter.order) {
-    const double f = reporter.factors[name];
-    std::printf("%-52s %12.1f %9.2f%%\n", describe(name).c_str(), f, f > 0.0 ? 100.0 / f : 0.0);
+  int rounds = 7;
+  double seconds = 0.1;
+  const char* only = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      seconds = std::max(0.01, std::atof(argv[++i]));
+    } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+      only = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: bench_voices [--rounds N] [--seconds S] [--only CASE]\n");
+      return 2;
+    }
   }
-#ifndef TW_HAVE_STK
+
+  std::vector<Case> cases;
+  for (SimdPath path : kPaths) {
+    cases.push_back({caseName(path, 0, 10, 0), [=] {
+                       return std::unique_ptr<Player>(new StringPlayer(path, 0, 0, 10));
+                     }});
+    for (int voices : kVoiceCounts)  // program 0 as stored
+      cases.push_back({caseName(path, 0, 0, voices), [=] {
+                         return std::unique_ptr<Player>(new StringPlayer(path, voices, 0, 0));
+                       }});
+    for (int program : kPrograms)
+      for (int order : kOrders)
+        for (int voices : kVoiceCounts)
+          cases.push_back({caseName(path, program, order, voices), [=] {
+                             return std::unique_ptr<Player>(
+                                 new StringPlayer(path, voices, program, order));
+                           }});
+  }
+#ifdef TW_HAVE_STK
+  for (int voices : kVoiceCounts) {
+    cases.push_back({"Mandolin/v" + std::to_string(voices), [=] {
+                       return std::unique_ptr<Player>(new ReferencePlayer<stk::Mandolin>(voices));
+                     }});
+    cases.push_back({"StifKarp/v" + std::to_string(voices), [=] {
+                       return std::unique_ptr<Player>(new ReferencePlayer<stk::StifKarp>(voices));
+                     }});
+  }
+#endif
+  if (only) {
+    for (Case& c : cases) {
+      if (c.name != only) continue;
+      std::printf("%s: %.1f x realtime\n", c.name.c_str(), measure(c, seconds));
+      return 0;
+    }
+    std::fprintf(stderr, "bench_voices: no case %s\n", only);
+    return 2;
+  }
+  const bool avx2 = cpuHasAvx2();
+  std::printf("bench_voices: %zu cases, %d rounds of %.2f s each%s\n", cases.size(), rounds,
+              seconds, avx2 ? "" : " (no AVX2 on this CPU: the avx2 rows run the SSE2 lanes)");
+  for (int round = 0; round < rounds; ++round) {
+    for (Case& c : cases) c.factors.push_back(measure(c, seconds));
+    std::printf("  round %d of %d done\n", round + 1, rounds);
+    std::fflush(stdout);
+  }
+  auto find = [&](const std::string& name) -> const Case* {
+    for (const Case& c : cases)
+      if (c.name == name) return &c;
+    return nullptr;
+  };
+
+  std::printf("\nrealtime factor (seconds of audio per CPU second, fastest of %d rounds; spread\n"
+              "= how far the median round falls behind), CPU %% = share of one core at realtime;\n"
+              "44100 Hz, block 64\n\n",
+              rounds);
+  std::printf("%-4s %-5s %-6s | %8s %6s %6s | %8s %6s %6s %6s | %8s %6s %6s %6s | %6s %6s\n", "prog",
+              "order", "voices", "scalar", "spread", "CPU%", "sse2", "spread", "CPU%", "xscal",
+              "avx2", "spread", "CPU%", "xscal", "xMand", "xStif");
+  struct Row {
+    int program, order;
+  };
+  std::vector<Row> rows;
+  for (int program : kPrograms)
+    for (int order : kOrders) rows.push_back({program, order});
+  rows.push_back({0, 0});
+  for (const Row& row : rows) {
+    const int program = row.program, order = row.order;
+    {
+      for (int voices : kVoiceCounts) {
+        const Case* s = find(caseName(SimdPath::kScalar, program, order, voices));
+        const Case* e = find(caseName(SimdPath::kSse2, program, order, voices));
+        const Case* a = find(caseName(SimdPath::kAvx2, program, order, voices));
+        const Case* m = find("Mandolin/v" + std::to_string(voices));
+        const Case* k = find("StifKarp/v" + std::to_string(voices));
+        const double fs = s->best(), fe = e->best(), fa = a->best();
+        char orderText[8];
+        std::snprintf(orderText, sizeof orderText, order ? "%d" : "own", order);
+        std::printf("%-4d %-5s %-6d | %8.1f %5.0f%% %6.2f | %8.1f %5.0f%% %6.2f %6.2f | %8.1f %5.0f%% %6.2f %6.2f |",
+                    program, orderText, voices, fs, 100 * s->spread(), 100 / fs, fe,
+                    100 * e->spread(), 100 / fe, fe / fs, fa, 100 * a->spread(), 100 / fa, fa / fs);
+        if (m && k)
+          std::printf(" %6.2f %6.2f\n", fa / m->best(), fa / k->best());
+        else
+          std::printf(" %6s %6s\n", "-", "-");
+        if (s->sounding != voices || a->sounding != voices)
+          std::printf("     (voices sounding at the end: %d scalar, %d avx2)\n", s->sounding,
+                      a->sounding);
+      }
+    }
+  }
+  std::printf("\nno note, 8 free voices (program 0, order 10):");
+  for (SimdPath path : kPaths) {
+    const Case* c = find(caseName(path, 0, 10, 0));
+    std::printf("  %s %.0f (CPU %.3f%%)", simdPathName(path), c->best(), 100 / c->best());
+  }
+  std::printf("\n");
+#ifdef TW_HAVE_STK
+  std::printf("\nreference instruments (STK)\n");
+  std::printf("%-16s %8s %6s %6s\n", "instrument", "rt", "spread", "CPU%");
+  for (int voices : kVoiceCounts) {
+    for (const char* n : {"Mandolin", "StifKarp"}) {
+      const Case* c = find(std::string(n) + "/v" + std::to_string(voices));
+      std::printf("%-8s %d voice%s %8.1f %5.0f%% %6.2f\n", n, voices, voices == 1 ? " " : "s",
+                  c->best(), 100 * c->spread(), 100 / c->best());
+    }
+  }
+#else
   std::printf("\n(the reference instruments were not built: STK is not installed)\n");
 #endif
+  std::printf("\norder own: the program's own body order (program 0: 22)\n"
+              "xscal: against the scalar path; xMand, xStif: the AVX2 lanes against as many\n"
+              "reference voices (above 1: faster than the reference)\n");
   return 0;
 }

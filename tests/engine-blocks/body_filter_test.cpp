@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "BodyFilter.h"
 #include "BodyTables.h"
 #include "RandomSource.h"
+#include "SimdPath.h"
 
 namespace {
 
@@ -333,3 +336,44 @@ TEST(BlocksBodyFilter, GuardLeavesBoundedOutputBitForBit) {
 }
 
 }  // namespace
+
+// Filters run side by side on each arithmetic path (the AVX2 one only where
+// the CPU has it) give the bits of each filter run alone: four and eight at
+// a time, both refresh intervals, orders 10 and 30.
+TEST(BlocksBodyFilter, BatchesOnEveryPathMatchOneAtATime) {
+  for (SimdPath path : {SimdPath::kScalar, SimdPath::kSse2, supportedSimdPath(SimdPath::kAvx2)}) {
+    for (int count : {4, 8}) {
+      for (int order : {10, 30}) {
+        SCOPED_TRACE(testing::Message() << simdPathName(path) << " " << count << " " << order);
+        std::vector<std::unique_ptr<BodyFilter>> bank, alone;
+        for (int k = 0; k < count; ++k) {
+          for (auto* v : {&bank, &alone}) {
+            v->push_back(std::make_unique<BodyFilter>(30));
+            BodyFilter& f = *v->back();
+            f.setOrder(order);
+            f.setGain(0.9);
+            f.setUpdateInterval(k % 2 ? 1 : 8);
+            f.loadSet(kBodyTables[k % 9], order, 1);
+            f.loadSet(kBodyTables[(k + 4) % 9], order, 0);
+          }
+        }
+        std::vector<BodyFilter*> filters;
+        for (auto& f : bank) filters.push_back(f.get());
+        double x[8], lambda[8], mix[8], y[8];
+        for (int n = 0; n < 200; ++n) {
+          for (int k = 0; k < count; ++k) {
+            x[k] = n < 16 ? 0.1 * static_cast<double>((n + k) % 5) - 0.2 : 1e-14;
+            lambda[k] = 0.3 + 0.05 * static_cast<double>(k) + 0.001 * static_cast<double>(n % 7);
+            mix[k] = 0.125 * static_cast<double>(k);
+          }
+          BodyFilter::processBatch(filters.data(), x, lambda, mix, y, count, path);
+          for (int k = 0; k < count; ++k) {
+            const double expected = alone[k]->process(x[k], lambda[k], mix[k]);
+            ASSERT_EQ(std::memcmp(&y[k], &expected, sizeof expected), 0)
+                << "sample " << n << " filter " << k << ": " << y[k] << " vs " << expected;
+          }
+        }
+      }
+    }
+  }
+}

@@ -11,6 +11,7 @@
 #include "BodyFilter.h"
 #include "EngineSettings.h"
 #include "RandomSource.h"
+#include "SimdPath.h"
 #include "StringVoice.h"
 #include "SynthEngine.h"
 
@@ -41,7 +42,7 @@ void expectSameState(const BodyFilter& a, const BodyFilter& b) {
 
 // Random coefficient sets (some unstable enough to trip the guard), mixed
 // orders in one call, both update intervals at different phases, 1 to 8
-// filters per call.
+// filters per call, on every path.
 TEST(EngineVoiceBodyBatch, SameBitsAsEachFilterAlone) {
   std::mt19937 rng(20261222);
   std::uniform_real_distribution<double> coefDist(-0.99, 0.99), unit(0.0, 1.0);
@@ -86,11 +87,14 @@ TEST(EngineVoiceBodyBatch, SameBitsAsEachFilterAlone) {
         lambda[k] = 0.0001 + 0.998 * unit(rng);
         mix[k] = unit(rng);
       }
-      BodyFilter::processBatch(bank.data(), x.data(), lambda.data(), mix.data(), y.data(), count);
+      // Each path in turn (scalar groups of four, lanes of eight).
+      const SimdPath path = static_cast<SimdPath>(round % 3);
+      BodyFilter::processBatch(bank.data(), x.data(), lambda.data(), mix.data(), y.data(), count,
+                               path);
       for (int k = 0; k < count; ++k) {
         const double expected = pairs[k].alone->process(x[k], lambda[k], mix[k]);
         ASSERT_TRUE(sameBits(y[k], expected))
-            << "round " << round << " sample " << n << " filter " << k << ": " << y[k] << " vs "
+            << simdPathName(path) << " round " << round << " sample " << n << " filter " << k << ": " << y[k] << " vs "
             << expected;
       }
     }
@@ -102,8 +106,9 @@ TEST(EngineVoiceBodyBatch, SameBitsAsEachFilterAlone) {
   EXPECT_GT(trips, 0u);  // the guard path was taken too
 }
 
-// The engine renders each voice in two halves with the bodies side by side;
-// driving the same voices one renderSample at a time gives the same bits:
+// The engine renders each voice in two halves with the bodies side by side
+// (on the vector paths with the voices' arithmetic in lanes); driving the
+// same voices one renderSample at a time gives the same bits, on each path:
 // every body position, bodies on and off, orders that differ between the
 // voices, a note started and a voice choked within the run.
 TEST(EngineVoiceBodyBatch, EngineMixEqualsVoiceByVoiceRender) {
@@ -117,8 +122,10 @@ TEST(EngineVoiceBodyBatch, EngineMixEqualsVoiceByVoiceRender) {
       {"body_a_to_b", 0.0f, 0.8f, 0.6f, 0.0f},
       {"no_body", 0.0f, 0.0f, 0.0f, 0.0f},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (int k = 0; k < 4 * 3; ++k) {
+    const Case& c = cases[k % 4];
+    const SimdPath path = static_cast<SimdPath>(k / 4);
+    SCOPED_TRACE(testing::Message() << c.name << " " << simdPathName(path));
     // Same random source state at construction: the same noise tables.
     RandomSource::seed(1);
     auto bankOwner = std::make_unique<SynthEngine>();
@@ -126,6 +133,7 @@ TEST(EngineVoiceBodyBatch, EngineMixEqualsVoiceByVoiceRender) {
     auto aloneOwner = std::make_unique<SynthEngine>();
     SynthEngine& bank = *bankOwner;
     SynthEngine& alone = *aloneOwner;
+    bank.simdPath = path;
     for (SynthEngine* e : {&bank, &alone}) {
       applyTestSound(*e);
       setParam(*e, kFilterTopology, c.topology);

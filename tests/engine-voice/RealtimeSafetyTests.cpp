@@ -1,6 +1,8 @@
 // Real-time safety: after construction, playing (note starts, steals,
 // releases, bends, the all-voices-off controller, every body type, both
-// qualities) and the parameter pushes never allocate, free, lock or sleep.
+// qualities) and the parameter pushes never allocate, free, lock or sleep,
+// on every arithmetic path (the plug-in test runs once per path, forced by
+// TW_SIMD_PATH, see CMakeLists.txt).
 // The binary links tests/support's AllocCounter, which replaces the
 // allocation functions and interposes the lock and a few blocking calls,
 // counting every call made while `allocs::watching` is set.
@@ -13,6 +15,7 @@
 
 #include "AllocCounter.h"
 #include "EngineSettings.h"
+#include "SimdPath.h"
 #include "StringVoice.h"
 #include "SynthEngine.h"
 
@@ -71,14 +74,21 @@ TEST(EngineVoiceRealtime, PlayingNeverAllocatesLocksOrBlocks) {
   ASSERT_GE(allocs::allocations.load(), 1);
   ASSERT_GE(allocs::frees.load(), 1);
 
-  allocs::reset();
-  allocs::watching = true;
-  play(e, ins, outs);
-  allocs::watching = false;
-  EXPECT_EQ(allocs::allocations.load(), 0);
-  EXPECT_EQ(allocs::frees.load(), 0);
-  EXPECT_EQ(allocs::locks.load(), 0);
-  EXPECT_EQ(allocs::blockingCalls.load(), 0);
+  // Every arithmetic path, each on an engine of its own.
+  for (SimdPath path : {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2}) {
+    SCOPED_TRACE(simdPathName(path));
+    SynthEngine p;
+    applyTestSound(p);
+    p.simdPath = path;
+    allocs::reset();
+    allocs::watching = true;
+    play(p, ins, outs);
+    allocs::watching = false;
+    EXPECT_EQ(allocs::allocations.load(), 0);
+    EXPECT_EQ(allocs::frees.load(), 0);
+    EXPECT_EQ(allocs::locks.load(), 0);
+    EXPECT_EQ(allocs::blockingCalls.load(), 0);
+  }
 #endif
 }
 

@@ -1,0 +1,116 @@
+// The body filters' side-by-side step in lanes of four doubles (AVX2). This
+// unit alone is compiled with -mavx2 (no FMA, no contraction); everything it
+// defines has internal linkage or lives in bodyavx2::, and it calls no inline
+// function shared with other units. Each operation is the IEEE operation in
+// every lane, so the bits are those of one filter at a time.
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "BodyKernels.h"
+#include "BodyLanes.h"
+
+namespace {
+
+// One or two registers of four doubles: 4 or 8 lanes. Named members, not an
+// array, so the compiler keeps them in registers.
+struct Ymm1 {
+  typedef __m256d Mask;
+  __m256d v;
+  static Mask mask(uint32_t bits) {
+    const __m256i b = _mm256_set1_epi64x(bits);
+    const __m256i l = _mm256_set_epi64x(8, 4, 2, 1);
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(b, l), l));
+  }
+  static void blendStore(double* p, Mask m, Ymm1 x) {
+    _mm256_storeu_pd(p, _mm256_blendv_pd(_mm256_loadu_pd(p), x.v, m));
+  }
+  Ymm1() = default;
+  Ymm1(__m256d x) : v(x) {}
+  Ymm1(double x) : v(_mm256_set1_pd(x)) {}
+  static Ymm1 gather(const double* const* p, int j) {
+    return _mm256_set_pd(p[3][j], p[2][j], p[1][j], p[0][j]);
+  }
+  static Ymm1 load(const double* p) { return _mm256_loadu_pd(p); }
+  void store(double* p) const { _mm256_storeu_pd(p, v); }
+  void scatter(double* const* p, int j) const {
+    const __m128d lo = _mm256_castpd256_pd128(v);
+    const __m128d hi = _mm256_extractf128_pd(v, 1);
+    _mm_storel_pd(p[0] + j, lo);
+    _mm_storeh_pd(p[1] + j, lo);
+    _mm_storel_pd(p[2] + j, hi);
+    _mm_storeh_pd(p[3] + j, hi);
+  }
+  friend Ymm1 operator+(Ymm1 x, Ymm1 y) { return _mm256_add_pd(x.v, y.v); }
+  friend Ymm1 operator-(Ymm1 x, Ymm1 y) { return _mm256_sub_pd(x.v, y.v); }
+  friend Ymm1 operator*(Ymm1 x, Ymm1 y) { return _mm256_mul_pd(x.v, y.v); }
+  friend Ymm1 operator/(Ymm1 x, Ymm1 y) { return _mm256_div_pd(x.v, y.v); }
+  // Negation flips the sign bit, as the scalar negation does.
+  friend Ymm1 operator-(Ymm1 x) { return _mm256_xor_pd(x.v, _mm256_set1_pd(-0.0)); }
+};
+
+struct Ymm2 {
+  struct Mask {
+    __m256d lo, hi;
+  };
+  Ymm1 lo, hi;
+  static Mask mask(uint32_t bits) { return {Ymm1::mask(bits), Ymm1::mask(bits >> 4)}; }
+  static void blendStore(double* p, const Mask& m, Ymm2 v) {
+    Ymm1::blendStore(p, m.lo, v.lo);
+    Ymm1::blendStore(p + 4, m.hi, v.hi);
+  }
+  Ymm2() = default;
+  Ymm2(Ymm1 x, Ymm1 y) : lo(x), hi(y) {}
+  Ymm2(double x) : lo(x), hi(x) {}
+  static Ymm2 gather(const double* const* p, int j) {
+    return {Ymm1::gather(p, j), Ymm1::gather(p + 4, j)};
+  }
+  static Ymm2 load(const double* p) { return {Ymm1::load(p), Ymm1::load(p + 4)}; }
+  void store(double* p) const {
+    lo.store(p);
+    hi.store(p + 4);
+  }
+  void scatter(double* const* p, int j) const {
+    lo.scatter(p, j);
+    hi.scatter(p + 4, j);
+  }
+  friend Ymm2 operator+(Ymm2 x, Ymm2 y) { return {x.lo + y.lo, x.hi + y.hi}; }
+  friend Ymm2 operator-(Ymm2 x, Ymm2 y) { return {x.lo - y.lo, x.hi - y.hi}; }
+  friend Ymm2 operator*(Ymm2 x, Ymm2 y) { return {x.lo * y.lo, x.hi * y.hi}; }
+  friend Ymm2 operator/(Ymm2 x, Ymm2 y) { return {x.lo / y.lo, x.hi / y.hi}; }
+  friend Ymm2 operator-(Ymm2 x) { return {-x.lo, -x.hi}; }
+};
+
+}  // namespace
+
+namespace bodyavx2 {
+
+void sampleStep(BodyStepLanes& d) {
+  if (d.lanes > 4)
+    bodykernels::runSampleStep<Ymm2>(d);
+  else
+    bodykernels::runSampleStep<Ymm1>(d);
+}
+
+void coefficientStep(BodySetLanes& d) {
+  if (d.lanes > 4)
+    bodykernels::runCoefficientStep<Ymm2>(d);
+  else
+    bodykernels::runCoefficientStep<Ymm1>(d);
+}
+
+void rowStep(BodyRows& r, BodyRowStep& d) {
+  if (d.lanes > 4)
+    bodykernels::runRowStep<Ymm2>(r, d);
+  else
+    bodykernels::runRowStep<Ymm1>(r, d);
+}
+
+void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
+  if (d.lanes > 4)
+    bodykernels::runRowCoefficients<Ymm2>(r, d);
+  else
+    bodykernels::runRowCoefficients<Ymm1>(r, d);
+}
+
+}  // namespace bodyavx2

@@ -1,0 +1,174 @@
+// BodyKernels: the body filter's arithmetic, written once over a lane type.
+// L::V is double for one filter or a vector type whose every operation is the
+// scalar IEEE operation in each lane, so every lane count gives the same bits.
+// Templates only: a unit compiled for another instruction set instantiates
+// them with lane types of its own (internal linkage), never shares code.
+//   sampleStep(l, n, warpK, lambda, norm, x) -> y   one sample of order n;
+//       reads the old state (l.loadS) and coefficients (l.loadC), writes
+//       the new state (l.storeO); y before the output guard
+//   coefficientStep(l, n, lambda, g, mix, warpK&, norm&)
+//       blends the sets (l.loadA, l.loadB) by mix, scales by g, writes the
+//       coefficients (l.storeC) and derives warpK and the normaliser
+//   runSampleStep<Vec>(d), runCoefficientStep<Vec>(d)
+//       the two steps over the lanes of a BodyStepLanes / BodySetLanes, for
+//       a vector type Vec of doubles with static gather(p, j) and load(p),
+//       and members scatter(p, j) and store(p)
+#pragma once
+
+#include "BodyLanes.h"
+
+namespace bodykernels {
+
+// One sample of order n: the filter output before the guard; writes the
+// new state.
+template <class L>
+typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V lambda,
+                         typename L::V norm, typename L::V x) {
+  using V = typename L::V;
+  // Feedback sum through the warped delay chain.
+  V S = 0.0, P = l.loadC(0), T = 0.0, Z = 0.0, Y = 0.0;
+  for (int j = 1; j < n; ++j) {
+    const V c = l.loadC(j);
+    const V v = warpK * l.loadS(j) + lambda * (P * Z - Y);
+    const V cv = c * v;
+    S = S + cv;
+    Z = T;
+    T = T - cv;
+    Y = v;
+    P = c;
+  }
+  const V y = norm * (x + S);
+
+  // State update into the other vector.
+  V A = y, Qp = y, c = l.loadC(0), I = 0.0;
+  for (int j = 1; j < n; ++j) {
+    const V s = l.loadS(j);
+    const V Q = I - lambda * Qp;
+    const V R = Q + lambda * s;
+    const V m = R - A * c;
+    l.storeO(j, m);
+    A = A - Q * c;
+    Qp = m;
+    c = l.loadC(j);
+    I = s;
+  }
+  return y;
+}
+
+// The coefficients of order n: blend the sets by mix, scale by gain, and
+// derive warpK and the normaliser.
+template <class L>
+void coefficientStep(const L& l, int n, typename L::V lambda, typename L::V g,
+                     typename L::V mix, typename L::V& warpK, typename L::V& norm) {
+  using V = typename L::V;
+  const V one = 1.0;
+  warpK = one - lambda * lambda;
+  V d = one, s = 0.0, e = -lambda;
+  for (int i = 0; i < n; ++i) {
+    const V a = l.loadA(i);
+    const V c = (a + (l.loadB(i) - a) * mix) * g;
+    l.storeC(i, c);
+    const V p = e - c * d;
+    const V t = c * e;
+    s = s + t;
+    d = d - t;
+    e = -lambda * p;
+  }
+  norm = one / (one - s);
+}
+
+template <class Vec>
+struct StepLanesOf {
+  using V = Vec;
+  const BodyStepLanes& d;
+  V loadS(int j) const { return V::gather(d.s, j); }
+  V loadC(int j) const { return V::gather(d.c, j); }
+  void storeO(int j, V v) const { v.scatter(d.o, j); }
+};
+
+template <class Vec>
+struct SetLanesOf {
+  using V = Vec;
+  const BodySetLanes& d;
+  V loadA(int j) const { return V::gather(d.a, j); }
+  V loadB(int j) const { return V::gather(d.b, j); }
+  void storeC(int j, V v) const { v.scatter(d.c, j); }
+};
+
+template <class Vec>
+void runSampleStep(BodyStepLanes& d) {
+  const StepLanesOf<Vec> l{d};
+  const Vec y = sampleStep(l, d.order, Vec::load(d.warpK), Vec::load(d.lambda),
+                           Vec::load(d.norm), Vec::load(d.x));
+  y.store(d.y);
+}
+
+template <class Vec>
+void runCoefficientStep(BodySetLanes& d) {
+  const SetLanesOf<Vec> l{d};
+  Vec warpK = 0.0, norm = 0.0;
+  coefficientStep(l, d.order, Vec::load(d.lambda), Vec::load(d.gain), Vec::load(d.mix), warpK,
+                  norm);
+  warpK.store(d.warpK);
+  norm.store(d.norm);
+}
+
+// Row lanes (BodyRows) for a Vec of four or eight doubles (the first lanes
+// of each row) that also has Vec::Mask, static mask(bits) and static
+// blendStore(p, mask, v), which stores v into the masked lanes of p only.
+template <class Vec, bool kAll>
+struct RowStepLanes {
+  using V = Vec;
+  BodyRows& r;
+  typename Vec::Mask m;
+  V loadS(int j) const { return V::load(r.state[j]); }
+  V loadC(int j) const { return V::load(r.coef[j]); }
+  void storeO(int j, V v) const {  // in place; every lane when kAll
+    if (kAll)
+      v.store(r.state[j]);
+    else
+      V::blendStore(r.state[j], m, v);
+  }
+};
+
+template <class Vec>
+struct RowSetLanes {
+  using V = Vec;
+  const BodyRowSets& d;
+  BodyRows& r;
+  typename Vec::Mask m;
+  V loadA(int j) const { return V::gather(d.a, j); }
+  V loadB(int j) const { return V::gather(d.b, j); }
+  void storeC(int j, V v) const { V::blendStore(r.coef[j], m, v); }
+};
+
+// In place is exact: each step reads state element j before it writes it
+// and never reads it again.
+template <class Vec, bool kAll>
+void runRowStepOf(BodyRows& r, BodyRowStep& d) {
+  const RowStepLanes<Vec, kAll> l{r, Vec::mask(d.active)};
+  const Vec y = sampleStep(l, d.order, Vec::load(r.warpK), Vec::load(d.lambda), Vec::load(r.norm),
+                           Vec::load(d.x));
+  y.store(d.y);
+}
+
+// All lanes active (the usual case of a full pool) need no blend.
+template <class Vec>
+void runRowStep(BodyRows& r, BodyRowStep& d) {
+  if (d.active == (1u << d.lanes) - 1u)
+    runRowStepOf<Vec, true>(r, d);
+  else
+    runRowStepOf<Vec, false>(r, d);
+}
+
+template <class Vec>
+void runRowCoefficients(BodyRows& r, const BodyRowSets& d) {
+  const RowSetLanes<Vec> l{d, r, Vec::mask(d.due)};
+  Vec warpK = 0.0, norm = 0.0;
+  coefficientStep(l, d.order, Vec::load(d.lambda), Vec::load(d.gain), Vec::load(d.mix), warpK,
+                  norm);
+  Vec::blendStore(r.warpK, l.m, warpK);
+  Vec::blendStore(r.norm, l.m, norm);
+}
+
+}  // namespace bodykernels

@@ -1,0 +1,74 @@
+// BodyLanes: the plain data of one side-by-side step of up to eight body
+// filters of one order, as the kernels of each instruction set take it.
+// Plain structs and declarations only, so a unit built for AVX2 shares no
+// compiled code with the baseline units.
+//   lanes: 4 or 8; lanes past the filters in use are padding (they read
+//   zeros and write into scratch storage) and their outputs are ignored.
+//   bodysse2::  pairs of doubles (baseline x86-64)
+//   bodyavx2::  lanes of four doubles (BodyFilterAvx2.cpp, AVX2 without FMA)
+// Audio thread.
+#pragma once
+
+struct BodyStepLanes {
+  int order;
+  int lanes;
+  const double* s[8];  // state of the previous sample
+  double* o[8];        // state written for this one
+  const double* c[8];  // coefficients
+  double warpK[8], lambda[8], norm[8], x[8];
+  double y[8];  // out: outputs before the guard
+};
+
+struct BodySetLanes {
+  int order;
+  int lanes;
+  const double* a[8];  // coefficient set 1
+  const double* b[8];  // coefficient set 2
+  double* c[8];        // blend written
+  double lambda[8], gain[8], mix[8];
+  double warpK[8], norm[8];  // out
+};
+
+// Rows: the state and coefficients of eight filters of one order kept side
+// by side (row j holds element j of every lane), so a step loads each row
+// whole instead of gathering it. The engine's vector paths keep their
+// voices' bodies here for a block while the orders agree; a step updates the
+// state in place and changes active (or due) lanes only.
+constexpr int kBodyRowCount = 32;  // at least the filters' capacity
+
+struct BodyRows {
+  double state[kBodyRowCount][8];
+  double coef[kBodyRowCount][8];
+  double warpK[8], norm[8];
+};
+
+struct BodyRowStep {
+  int order;
+  int lanes;        // 4 (only lanes 0..3 step) or 8
+  uint32_t active;  // bit i: lane i steps
+  double lambda[8], x[8];
+  double y[8];  // out: outputs before the guard
+};
+
+struct BodyRowSets {
+  int order;
+  int lanes;     // 4 (only lanes 0..3 are due) or 8
+  uint32_t due;  // bit i: lane i takes new coefficients
+  const double* a[8];
+  const double* b[8];
+  double lambda[8], gain[8], mix[8];
+};
+
+namespace bodysse2 {
+void sampleStep(BodyStepLanes& d);
+void coefficientStep(BodySetLanes& d);
+void rowStep(BodyRows& r, BodyRowStep& d);
+void rowCoefficients(BodyRows& r, const BodyRowSets& d);
+}  // namespace bodysse2
+
+namespace bodyavx2 {
+void sampleStep(BodyStepLanes& d);
+void coefficientStep(BodySetLanes& d);
+void rowStep(BodyRows& r, BodyRowStep& d);
+void rowCoefficients(BodyRows& r, const BodyRowSets& d);
+}  // namespace bodyavx2

@@ -1,0 +1,337 @@
+// The engine's vector paths: one sample of every voice in use with the
+// voices' arithmetic side by side in lanes (VoiceLanes.h). What stays per
+// voice runs here, voice by voice, between the lane steps, with the same
+// operations as StringVoice::renderSample, so the bits are the scalar path's.
+#include <cstring>
+
+#include "BodyFilter.h"
+#include "HeldSettings.h"
+#include "StringVoice.h"
+#include "SynthEngine.h"
+#include "VoiceLanes.h"
+
+namespace {
+
+struct LaneSteps {
+  void (*headLoops)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample);
+  uint32_t (*headLeakage)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, uint32_t);
+  void (*headShape)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, uint32_t);
+  void (*tailInputs)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample);
+};
+
+constexpr LaneSteps kSse2Steps{voicesse2::headLoops, voicesse2::headLeakage, voicesse2::headShape,
+                               voicesse2::tailInputs};
+constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops, voiceavx2::headLeakage, voiceavx2::headShape,
+                               voiceavx2::tailInputs};
+
+}  // namespace
+
+// Audio thread, at the start of a block: the settings the lane steps use.
+void SynthEngine::loadLaneSettings() {
+  VoiceLaneSettings& s = lanes->settings;
+  s.saturation1 = saturation1;
+  s.saturation2 = saturation2;
+  s.loopPole1 = loopPole1;
+  s.loopPole2 = loopPole2;
+  s.mixB = mixB;
+  s.leakCutoff = heldParam(*this, kLeakageCutoff);
+  s.leakage1 = leakage1;
+  s.leakage2 = leakage2;
+  s.sign = heldParam(*this, kPolarity2) > 0.5f ? 1.0f : -1.0f;
+  s.leakageOn = leakage1On || leakage2On;
+  s.bodyOn = body1On || body2On;
+  const float topology = heldParam(*this, kFilterTopology);
+  s.bodyPlace = topology >= 0.6666667f
+                    ? StringVoice::kBodyOnOutput
+                    : (topology > 0.33333334f ? StringVoice::kBodyInLeakBA : StringVoice::kBodyInLeakAB);
+}
+
+// Audio thread: column i of the body rows from voice i's filter, and back.
+// All capacity elements move, whatever the order, so a filter gets back
+// exactly what it gave for every element the rows did not change.
+void SynthEngine::loadBodyColumn(int i) {
+  BodyRows& r = lanes->bodyRows;
+  const BodyFilter& f = voices[i]->body;
+  const double* s = f.useB ? f.stateB.get() : f.stateA.get();
+  for (int j = 0; j < f.capacity && j < kBodyRowCount; ++j) {
+    r.state[j][i] = s[j];
+    r.coef[j][i] = f.coef[j];
+  }
+  r.warpK[i] = f.warpK;
+  r.norm[i] = f.norm;
+}
+
+void SynthEngine::storeBodyColumn(int i) {
+  const BodyRows& r = lanes->bodyRows;
+  BodyFilter& f = voices[i]->body;
+  double* s = f.useB ? f.stateB.get() : f.stateA.get();
+  for (int j = 0; j < f.capacity && j < kBodyRowCount; ++j) {
+    s[j] = r.state[j][i];
+    f.coef[j] = r.coef[j][i];
+  }
+  f.warpK = r.warpK[i];
+  f.norm = r.norm[i];
+}
+
+// Audio thread: the bodies go into rows when every voice that plays shares
+// one order (the order new notes take when none plays).
+void SynthEngine::loadBodyRows() {
+  int order = 0;
+  bool same = true;
+  for (StringVoice* v : voices) {
+    if (v->state == VoiceFree) continue;
+    if (order == 0) order = v->body.order;
+    same = same && v->body.order == order;
+  }
+  const int capacity = voices[0]->body.capacity;
+  if (order == 0) {
+    const int o = bodyOrder;  // as setOrder holds it
+    order = o < 1 ? 1 : (o > capacity ? capacity : o);
+  }
+  VoiceLaneData& L = *lanes;
+  L.bodyRowsOrder = 0;
+  if (!same || capacity > kBodyRowCount) return;
+  for (int i = 0; i < kNumVoices; ++i) loadBodyColumn(i);
+  L.bodyRowsOrder = order;
+}
+
+// Audio thread: the rows back into the filters (but the voices in skip,
+// whose filters are newer than their columns); the bodies leave the rows.
+void SynthEngine::storeBodyRows(uint32_t skip) {
+  if (lanes->bodyRowsOrder == 0) return;
+  for (int i = 0; i < kNumVoices; ++i)
+    if (!(skip & (1u << i))) storeBodyColumn(i);
+  lanes->bodyRowsOrder = 0;
+}
+
+// Audio thread: the lane state of voice i from the voice.
+void SynthEngine::loadLane(int i) {
+  VoiceLaneData& L = *lanes;
+  const StringVoice& v = *voices[i];
+  L.loopStateA[i] = v.loopStateA;
+  L.loopStateB[i] = v.loopStateB;
+  L.followA[i] = v.followerA.value;
+  L.followB[i] = v.followerB.value;
+  L.followAB[i] = v.leakFollowerAB.value;
+  L.followBA[i] = v.leakFollowerBA.value;
+  L.attackA[i] = v.followerA.attackCoef;
+  L.releaseA[i] = v.followerA.releaseCoef;
+  L.attackB[i] = v.followerB.attackCoef;
+  L.releaseB[i] = v.followerB.releaseCoef;
+  L.attackAB[i] = v.leakFollowerAB.attackCoef;
+  L.releaseAB[i] = v.leakFollowerAB.releaseCoef;
+  L.attackBA[i] = v.leakFollowerBA.attackCoef;
+  L.releaseBA[i] = v.leakFollowerBA.releaseCoef;
+  L.leakState[i] = v.leakState;
+  L.dcStateBA[i] = v.dcStateBA;
+  L.dcStateAB[i] = v.dcStateAB;
+  L.gainA[i] = v.gainA;
+  L.gainB[i] = v.gainB;
+  L.antiDenormal[i] = v.antiDenormal;
+  L.velocityGain[i] = v.velocityGain;
+  L.levelA[i] = v.levelA;
+  L.levelB[i] = v.levelB;
+  L.mixLevel[i] = v.mixLevel;
+}
+
+// Audio thread: the lane state of voice i back into the voice.
+void SynthEngine::storeLane(int i) {
+  const VoiceLaneData& L = *lanes;
+  StringVoice& v = *voices[i];
+  v.loopStateA = L.loopStateA[i];
+  v.loopStateB = L.loopStateB[i];
+  v.followerA.value = L.followA[i];
+  v.followerB.value = L.followB[i];
+  v.leakFollowerAB.value = L.followAB[i];
+  v.leakFollowerBA.value = L.followBA[i];
+  v.leakState = L.leakState[i];
+  v.dcStateBA = L.dcStateBA[i];
+  v.dcStateAB = L.dcStateAB[i];
+  v.gainA = L.gainA[i];
+  v.gainB = L.gainB[i];
+  v.antiDenormal = L.antiDenormal[i];
+  v.levelA = L.levelA[i];
+  v.levelB = L.levelB[i];
+  v.mixLevel = L.mixLevel[i];
+}
+
+// Audio thread: one sample of the active voices' bodies in rows: due
+// coefficients first, then the step, then each filter's guard and counters.
+void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) {
+  VoiceLaneData& L = *lanes;
+  BodyRows& r = L.bodyRows;
+  BodyRowSets sets;
+  BodyRowStep step;
+  sets.order = step.order = L.bodyRowsOrder;
+  sets.due = 0;
+  step.active = active;
+  sets.lanes = step.lanes = (active & 0xF0u) ? 8 : 4;
+  for (int i = 0; i < kNumVoices; ++i) {
+    StringVoice& v = *voices[i];
+    const bool on = i < count && (active & (1u << i));
+    if (on) {
+      v.tickBodyControls();
+      v.bodyPending = true;
+      if (v.body.dueByMask()) sets.due |= 1u << i;
+    }
+    sets.a[i] = v.body.set1.get();
+    sets.b[i] = v.body.set2.get();
+    sets.gain[i] = v.body.gain;
+    sets.lambda[i] = step.lambda[i] = on ? v.bodyWarp : 0.5;
+    sets.mix[i] = on ? v.bodyMix : 0.0;
+    step.x[i] = on ? L.bodyX[i] : 0.0;
+  }
+  const bool avx2 = path == SimdPath::kAvx2;
+  if (sets.due) (avx2 ? bodyavx2::rowCoefficients : bodysse2::rowCoefficients)(r, sets);
+  (avx2 ? bodyavx2::rowStep : bodysse2::rowStep)(r, step);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!(active & (1u << i))) continue;
+    bool tripped = false;
+    L.bodyY[i] = static_cast<float>(voices[i]->body.finishRowStep(step.y[i], tripped));
+    if (tripped)
+      for (int j = 0; j < kBodyRowCount; ++j) r.state[j][i] = 0.0;
+  }
+}
+
+// Audio thread: the steps of StringVoice::renderHead and renderTail in the
+// same order, the arithmetic of all voices at once. Free voices keep their
+// state (their lanes are masked) and cost the lane steps nothing extra.
+void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR, SimdPath path) {
+  VoiceLaneData& L = *lanes;
+  const int32_t count = voiceCount;
+  const float gIn = 1.0f / static_cast<float>(count);
+  const bool quantize = quantizeOn;
+
+  // Queues and note starts; the lanes of a voice that starts are reloaded.
+  uint32_t active = 0, choking = 0;
+  uint32_t fresh = 0;  // voices whose filter is newer than its body column
+  for (int32_t i = 0; i < count; ++i) {
+    StringVoice& v = *voices[i];
+    // A note start reads and resets part of the voice: it gets the lanes'
+    // state first and gives back what it set.
+    const bool due = v.queuedCountdown == 0;
+    if (due) {
+      storeLane(i);
+      if (L.bodyRowsOrder) storeBodyColumn(i);
+    }
+    if (v.beginSample() || due) {
+      loadLane(i);
+      if (L.bodyRowsOrder && v.body.order == L.bodyRowsOrder)
+        loadBodyColumn(i);
+      else
+        fresh |= 1u << i;
+    }
+    const int32_t st = v.state;
+    v.bodyPending = false;
+    if (st == VoiceFree) continue;
+    active |= 1u << i;
+    if (st == VoiceChoking) choking |= 1u << i;
+  }
+  if (L.bodyRowsOrder) {
+    // A voice of another order in play (a note start, more voices in use):
+    // the bodies leave the rows for the rest of the block.
+    bool same = fresh == 0;
+    for (int32_t i = 0; i < count && same; ++i)
+      same = !(active & (1u << i)) || voices[i]->body.order == L.bodyRowsOrder;
+    if (!same) storeBodyRows(fresh);
+  }
+  // Voices fill the pool from the front: four or fewer at the front take
+  // the four-lane steps on the AVX2 path too.
+  const LaneSteps& K = path == SimdPath::kAvx2 && (active & 0xF0u) ? kAvx2Steps : kSse2Steps;
+
+  if (active) {
+    const VoiceLaneSettings& s = L.settings;
+    const VoiceLaneSample x{active, choking, inL * gIn, inR * gIn};
+    const bool bodyOn = s.bodyOn;
+    const bool hq = highQuality;
+    K.headLoops(L, s, x);
+
+    // The quantized or noise-modulated leakage, voice by voice.
+    uint32_t quantized = 0;
+    if (quantize) {
+      for (int32_t i = 0; i < count; ++i) {
+        if (!(active & (1u << i)) || !(static_cast<double>(L.levelB[i]) > 1e-13)) continue;
+        quantized |= 1u << i;
+        L.leakSource[i] = voices[i]->quantizedLeakSource(L.t[i], L.u[i], L.levelA[i], L.levelB[i],
+                                                          s.leakCutoff, hq);
+      }
+    }
+
+    const uint32_t limited = K.headLeakage(L, s, x, quantized);
+    if (limited) {
+      for (int32_t i = 0; i < count; ++i)
+        if (limited & (1u << i)) StringVoice::limitLeakage(L.ld[i], L.lc[i], L.c[i], L.d[i]);
+    }
+    // A choking voice that fell silent ends; the rest of this sample is
+    // still rendered.
+    if (choking) {
+      for (int32_t i = 0; i < count; ++i)
+        if ((choking & (1u << i)) && static_cast<double>(L.mixLevel[i]) < 1e-5)
+          voices[i]->state = VoiceFree;
+    }
+
+    K.headShape(L, s, x, limited);
+
+    if (bodyOn && L.bodyRowsOrder) {
+      renderBodyRows(active, count, path);
+    } else if (bodyOn) {
+      BodyFilter* bodies[kNumVoices];
+      double bodyIn[kNumVoices], bodyWarp[kNumVoices], bodyMix[kNumVoices], bodyOut[kNumVoices];
+      int lane[kNumVoices];
+      int pending = 0;
+      for (int32_t i = 0; i < count; ++i) {
+        if (!(active & (1u << i))) continue;
+        StringVoice& v = *voices[i];
+        v.tickBodyControls();
+        v.bodyPending = true;
+        bodies[pending] = &v.body;
+        bodyIn[pending] = L.bodyX[i];
+        bodyWarp[pending] = v.bodyWarp;
+        bodyMix[pending] = v.bodyMix;
+        lane[pending++] = i;
+      }
+      if (pending == 1) {
+        bodyOut[0] = bodies[0]->process(bodyIn[0], bodyWarp[0], bodyMix[0]);
+      } else {
+        BodyFilter::processBatch(bodies, bodyIn, bodyWarp, bodyMix, bodyOut, pending, path);
+      }
+      for (int k = 0; k < pending; ++k) L.bodyY[lane[k]] = static_cast<float>(bodyOut[k]);
+    }
+
+    K.tailInputs(L, s, x);
+
+    for (int32_t i = 0; i < count; ++i) {
+      if (!(active & (1u << i))) continue;
+      StringVoice& v = *voices[i];
+      v.lineA.tick(L.lineInA[i]);
+      v.lineB.tick(L.lineInB[i]);
+      v.highQualityNow = hq;
+      v.mixLevel = L.mixLevel[i];
+      const uint32_t trips = voiceGuardTrips;
+      L.out[i] = v.finishSample(L.t[i], L.u[i], L.out[i]);
+      if (voiceGuardTrips != trips) {
+        // The guard stopped and cleared the voice: its lanes take the
+        // cleared state (what the guard keeps comes from the lanes first),
+        // its body column the cleared filter state (the coefficients stay,
+        // as in the filter).
+        v.gainA = L.gainA[i];
+        v.gainB = L.gainB[i];
+        v.antiDenormal = L.antiDenormal[i];
+        loadLane(i);
+        if (L.bodyRowsOrder)
+          for (int j = 0; j < kBodyRowCount; ++j) L.bodyRows.state[j][i] = 0.0;
+      }
+    }
+  }
+
+  float l = 0.0f, r = 0.0f;
+  for (int32_t i = 0; i < count; ++i) {
+    const float smp = (active & (1u << i)) ? L.out[i] : 0.0f;
+    const float pan = voices[i]->pan;  // read after the render: a note start sets it
+    l = l + pan * smp;
+    r = r + (1.0f - pan) * smp;
+  }
+  outL = l;
+  outR = r;
+  sampleClock = static_cast<int32_t>(static_cast<uint32_t>(sampleClock) + 1u);
+}

@@ -1,0 +1,98 @@
+// VoiceLanes: the voices' arithmetic side by side, structure of arrays. The
+// engine's vector paths keep the loop, follower, leakage and DC state of its
+// eight voices here for the length of a block (loaded from the voices at its
+// start and at a note start, stored back at its end) and run the steps below
+// for all lanes at once; what stays per voice (queues, note starts, the
+// quantizer and noise, the limiter's exponential, envelopes, LFOs, string
+// lines, end rules) runs between them in the engine, voice by voice.
+// Plain data and declarations only, so the AVX2 unit shares no compiled code
+// with the baseline units.
+//   headLoops      string outputs with the input, saturation, loop low-passes,
+//                  peak followers, mix level
+//   headLeakage    leakage smoothing (quantized or not per lane: bits of
+//                  `quantized`, source in leakSource), B-to-A leakage,
+//                  leakage followers, choke gains; returns a bit per active
+//                  lane whose limiter must act
+//   headShape      DC blockers (after the engine limited the lanes in
+//                  `limited`), the blend and the body filter's input
+//   tailInputs     the string lines' inputs and the voice output before the
+//                  amplitude envelope; flips the anti-denormal offset
+// Every step writes the persistent state of active lanes only, and every
+// operation is the scalar IEEE operation in each lane, in the scalar code's
+// order, so the bits are those of StringVoice::renderSample.
+//   voicesse2::   four floats at a time (baseline x86-64)
+//   voiceavx2::   eight floats at a time (VoiceLanesAvx2.cpp, AVX2 without FMA)
+// Audio thread.
+#pragma once
+
+#include <cstdint>
+
+#include "BodyLanes.h"
+
+constexpr int kVoiceLanes = 8;
+
+// The engine settings the steps use, read once a block for all lanes (set
+// well before the steps read them, so their loads never wait on the stores;
+// within a block only the parameter thread could change them, at a moment
+// that is not defined anyway).
+struct VoiceLaneSettings {
+  float saturation1, saturation2, loopPole1, loopPole2, mixB;
+  float leakCutoff, leakage1, leakage2, sign;
+  int32_t leakageOn, bodyOn;
+  int32_t bodyPlace;  // StringVoice::BodyPlace
+};
+
+struct VoiceLaneData {
+  VoiceLaneSettings settings;  // set at the start of each block
+  // The voices' body filters side by side while they share one order
+  // (bodyRowsOrder; 0 when the bodies stay in their filters).
+  BodyRows bodyRows;
+  int32_t bodyRowsOrder;
+  // Persistent while a block renders.
+  float loopStateA[kVoiceLanes], loopStateB[kVoiceLanes];
+  float followA[kVoiceLanes], followB[kVoiceLanes];      // followers' values
+  float followAB[kVoiceLanes], followBA[kVoiceLanes];
+  float attackA[kVoiceLanes], releaseA[kVoiceLanes];     // their coefficients
+  float attackB[kVoiceLanes], releaseB[kVoiceLanes];
+  float attackAB[kVoiceLanes], releaseAB[kVoiceLanes];
+  float attackBA[kVoiceLanes], releaseBA[kVoiceLanes];
+  float leakState[kVoiceLanes], dcStateBA[kVoiceLanes], dcStateAB[kVoiceLanes];
+  float gainA[kVoiceLanes], gainB[kVoiceLanes];
+  float antiDenormal[kVoiceLanes], velocityGain[kVoiceLanes];
+  float levelA[kVoiceLanes], levelB[kVoiceLanes], mixLevel[kVoiceLanes];
+  // The string lines' last outputs, read in place (set at construction).
+  const float* lastOutA[kVoiceLanes];
+  const float* lastOutB[kVoiceLanes];
+  // Per sample, between the steps. Values the engine writes one lane at a
+  // time are read back one lane at a time too (a vector load of fresh
+  // narrow stores would stall on the store buffer).
+  float leakSource[kVoiceLanes];  // quantized or noise-modulated leakage
+  float a1[kVoiceLanes], b1[kVoiceLanes], t[kVoiceLanes], u[kVoiceLanes];
+  float c[kVoiceLanes], d[kVoiceLanes], ld[kVoiceLanes], lc[kVoiceLanes];
+  float blend[kVoiceLanes], bodyX[kVoiceLanes], bodyY[kVoiceLanes];
+  float lineInA[kVoiceLanes], lineInB[kVoiceLanes], out[kVoiceLanes];
+};
+
+// What changes from sample to sample: small enough to pass in registers.
+struct VoiceLaneSample {
+  uint32_t active;   // bit i: voice i renders this sample
+  uint32_t choking;  // bit i: it chokes for a queued note
+  float inA, inB;    // the instrument's input of each string
+};
+
+
+namespace voicesse2 {
+void headLoops(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                     uint32_t quantized);
+void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
+void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+}  // namespace voicesse2
+
+namespace voiceavx2 {
+void headLoops(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                     uint32_t quantized);
+void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
+void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+}  // namespace voiceavx2

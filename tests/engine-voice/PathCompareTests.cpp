@@ -1,0 +1,257 @@
+// The arithmetic paths against each other: three engines, one per path
+// (scalar, SSE2 lanes, AVX2 lanes), driven by the same seeded stream of
+// events, parameter moves and sound changes at three sample rates in odd
+// block sizes must give the same bits in every sample and the same voice
+// states after every block. Notes start inside blocks, more notes than
+// voices steal and choke, short releases end voices mid-block, the
+// all-voices-off controller and suspends free them, and the polyphony and
+// quality change between blocks; strings run away now and then and trip
+// the body's and the voice's guards. On a CPU without AVX2 the third engine
+// runs the SSE2 lanes (the dispatch's fallback).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "EngineSettings.h"
+#include "RandomSource.h"
+#include "SimdPath.h"
+#include "StringVoice.h"
+#include "SynthEngine.h"
+
+namespace {
+
+constexpr SimdPath kPaths[3] = {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Stream {
+  std::mt19937 rng;
+  explicit Stream(uint32_t seed) : rng(seed) {}
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+  float real(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+  bool chance(double p) { return std::bernoulli_distribution(p)(rng); }
+  int blockSize() {
+    static const int kOdd[] = {1, 3, 7, 13, 17, 31, 63, 65, 127, 333, 1001};
+    return chance(0.8) ? kOdd[pick(0, 10)] : pick(1, 700);
+  }
+};
+
+// A sound within the factory sounds' ranges; short releases now and then so
+// voices end inside blocks.
+void randomSound(std::vector<SynthEngine*>& engines, Stream& r) {
+  float v[kNumParams];
+  v[kBrightness] = r.real(0.0f, 1.0f);
+  v[kAttack] = r.real(0.0f, 0.2f);
+  v[kRelease] = r.chance(0.4) ? r.real(0.0f, 0.05f) : r.real(0.0f, 0.4f);
+  v[kCutoff1] = r.real(0.3f, 1.0f);
+  v[kGain1] = r.real(0.9f, 0.999f);
+  v[kSaturation1] = r.real(0.0f, 0.4f);
+  v[kLFO1Freq] = r.real(0.0f, 0.3f);
+  v[kLFO1Amp] = r.real(0.0f, 0.05f);
+  v[kLeakage1] = r.chance(0.2) ? 0.0f : r.real(0.0f, 0.6f);
+  v[kQuantization] = r.chance(0.2) ? 0.5f : r.real(0.0f, 1.0f);
+  v[kLeakageCutoff] = r.real(0.0f, 0.5f);
+  v[kPolarity2] = r.real(0.0f, 1.0f);
+  v[kDetune2] = r.real(0.0f, 1.0f);
+  v[kCutoff2] = r.real(0.2f, 1.0f);
+  v[kGain2] = r.real(0.9f, 0.999f);
+  v[kSaturation2] = r.real(0.0f, 0.4f);
+  v[kLFO2Freq] = r.real(0.0f, 0.3f);
+  v[kLFO2Amp] = r.real(0.0f, 0.05f);
+  v[kLeakage2] = r.chance(0.2) ? 0.0f : r.real(0.0f, 0.6f);
+  v[kFilterTopology] = r.real(0.0f, 1.0f);
+  v[kFilterOrder] = r.real(0.0f, 1.0f);
+  v[kResonance] = r.real(0.5f, 0.97f);
+  v[kWarp] = r.real(0.0f, 1.0f);
+  v[kLFOWarpFreq] = r.real(0.0f, 0.3f);
+  v[kLFOWarpAmp] = r.real(0.0f, 0.3f);
+  v[kBodyType1] = r.real(0.0f, 1.0f);
+  v[kBodyType2] = r.real(0.0f, 1.0f);
+  v[kFilterAttack] = r.real(0.0f, 0.5f);
+  v[kFilterDecay] = r.real(0.0f, 0.5f);
+  v[kFilterSustain] = r.real(0.0f, 1.0f);
+  v[kFilterRelease] = r.real(0.0f, 0.5f);
+  v[kRandomPan] = r.real(0.0f, 1.0f);
+  v[kVelocity2Volume] = r.real(0.0f, 1.0f);
+  v[kVelocity2Brightness] = r.real(0.0f, 1.0f);
+  v[kMix] = r.real(0.0f, 1.0f);
+  v[kVolume] = r.real(0.2f, 0.8f);
+  v[kPolyphony] = r.real(0.0f, 1.0f);
+  v[kQuality] = r.chance(0.5) ? 1.0f : 0.0f;
+  for (SynthEngine* e : engines)
+    for (int i = 0; i < kNumParams; ++i) setParam(*e, i, v[i]);
+}
+
+void expectSameVoices(const SynthEngine& a, const SynthEngine& b, const char* path, long frame) {
+  for (int i = 0; i < kNumVoices; ++i) {
+    const StringVoice& x = *a.voices[i];
+    const StringVoice& y = *b.voices[i];
+    ASSERT_EQ(static_cast<int>(x.state), static_cast<int>(y.state)) << path << " voice " << i << " at " << frame;
+    ASSERT_EQ(x.queuedCountdown, y.queuedCountdown) << path << " voice " << i;
+    ASSERT_EQ(x.sampleCount, y.sampleCount) << path << " voice " << i;
+    for (auto [p, q, name] : {std::tuple{x.mixLevel, y.mixLevel, "mixLevel"},
+                              {x.loopStateA, y.loopStateA, "loopStateA"},
+                              {x.leakState, y.leakState, "leakState"},
+                              {x.dcStateAB, y.dcStateAB, "dcStateAB"},
+                              {x.gainB, y.gainB, "gainB"},
+                              {x.antiDenormal, y.antiDenormal, "antiDenormal"},
+                              {x.leakFollowerBA.value, y.leakFollowerBA.value, "leakFollowerBA"},
+                              {x.lineB.lastOutput(), y.lineB.lastOutput(), "lineB"}}) {
+      ASSERT_TRUE(sameBits(p, q)) << path << " voice " << i << " " << name << " at " << frame
+                                  << ": " << p << " vs " << q;
+    }
+  }
+}
+
+uint32_t bodyGuardTrips = 0, voiceGuardTrips = 0;  // over all runs
+
+void comparePaths(uint32_t seed, float rate, double seconds) {
+  Stream r(seed);
+  std::vector<std::unique_ptr<SynthEngine>> owners;
+  std::vector<SynthEngine*> engines;
+  for (SimdPath p : kPaths) {
+    RandomSource::seed(1);  // the same noise tables in every engine
+    owners.push_back(std::make_unique<SynthEngine>());
+    SynthEngine* e = owners.back().get();
+    e->sampleRate = rate;
+    e->simdPath = p;
+    engines.push_back(e);
+  }
+  randomSound(engines, r);
+  const int kMax = 1001;
+  std::vector<float> inL(kMax), inR(kMax);
+  std::vector<std::vector<float>> outL(3, std::vector<float>(kMax)), outR(3, std::vector<float>(kMax));
+  float* ins[2] = {inL.data(), inR.data()};
+  std::vector<int> held;
+  long clock = 0;
+  const long total = static_cast<long>(rate * seconds);
+  int steals = 0, frees = 0;
+  while (clock < total) {
+    const int n = r.blockSize();
+    const int events = r.pick(0, 5);
+    for (int k = 0; k < events; ++k) {
+      const int what = r.pick(0, 99);
+      if (what < 45) {
+        const int note = r.chance(0.9) ? r.pick(24, 96) : r.pick(0, 127);
+        const int velocity = r.pick(1, 127), detune = r.pick(-64, 63), delta = r.pick(0, n - 1);
+        int playing = 0;
+        for (StringVoice* v : engines[0]->voices) playing += v->state != VoiceFree;
+        steals += playing >= engines[0]->voiceCount;
+        for (SynthEngine* e : engines) e->noteOn(e->sampleClock, velocity, note, detune, delta);
+        held.push_back(note);
+      } else if (what < 65 && !held.empty()) {
+        const int i = r.pick(0, static_cast<int>(held.size()) - 1);
+        for (SynthEngine* e : engines) e->noteOff(e->sampleClock, 0, held[i]);
+        held.erase(held.begin() + i);
+      } else if (what < 75) {
+        const float bend = static_cast<float>(r.pick(0, 16383)) / 8192.0f - 1.0f;
+        const float target = static_cast<float>(std::pow(
+            static_cast<double>(1.0005777895f), static_cast<double>((0.0f - bend) * 200.0f)));
+        for (SynthEngine* e : engines) e->bendTarget = target;
+      } else if (what < 86) {
+        static const int kMoved[] = {kFilterSustain, kLeakageCutoff, kResonance, kWarp,
+                                     kFilterTopology, kQuantization, kLeakage1, kLeakage2,
+                                     kBodyType1, kBodyType2, kFilterOrder, kMix};
+        const int p = kMoved[r.pick(0, 11)];
+        const float v = r.real(0.0f, p == kResonance ? 0.95f : 1.0f);
+        for (SynthEngine* e : engines) setParam(*e, p, v);
+      } else if (what < 89) {
+        ++frees;
+        for (SynthEngine* e : engines) e->freeAllVoices();
+      } else if (what < 91) {
+        const bool clear = r.chance(0.5);
+        for (SynthEngine* e : engines) e->stopAllVoices(clear);
+      } else if (what < 95) {
+        const float v = r.real(0.0f, 1.0f);
+        for (SynthEngine* e : engines) setParam(*e, kPolyphony, v);
+      } else if (what < 96) {
+        // A string runs away: the body's and the voice's guards trip.
+        const int voice = r.pick(0, kNumVoices - 1);
+        const float bad = r.chance(0.5) ? 1e9f : std::numeric_limits<float>::quiet_NaN();
+        for (SynthEngine* e : engines) {
+          StringLine& line = e->voices[voice]->lineA;
+          for (int i = 0; i < line.capacity; ++i) line.buffer[i] = bad;
+        }
+      } else if (what < 97) {
+        const float v = r.chance(0.5) ? 1.0f : 0.0f;
+        for (SynthEngine* e : engines) setParam(*e, kQuality, v);
+      } else {
+        randomSound(engines, r);  // a program change
+      }
+    }
+    const bool silentInput = r.chance(0.1);
+    const bool feed = r.chance(0.2);
+    for (int j = 0; j < n; ++j) {
+      inL[j] = feed ? r.real(-0.1f, 0.1f) : 0.0f;
+      inR[j] = feed ? r.real(-0.1f, 0.1f) : 0.0f;
+    }
+    for (size_t k = 0; k < engines.size(); ++k) {
+      float* outs[2] = {outL[k].data(), outR[k].data()};
+      engines[k]->render(silentInput ? nullptr : ins, outs, n, true);
+    }
+    for (int j = 0; j < n; ++j) {
+      for (size_t k = 1; k < engines.size(); ++k) {
+        ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
+            << simdPathName(kPaths[k]) << " frame " << clock + j << ": " << outL[0][j] << " "
+            << outR[0][j] << " vs " << outL[k][j] << " " << outR[k][j];
+      }
+    }
+    for (size_t k = 1; k < engines.size(); ++k) {
+      expectSameVoices(*engines[0], *engines[k], simdPathName(kPaths[k]), clock);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+    clock += n;
+  }
+  EXPECT_GT(steals, 0);
+  EXPECT_GT(frees, 0);
+  uint32_t trips = 0;
+  for (StringVoice* v : engines[0]->voices) trips += v->body.guardTrips;
+  for (size_t k = 1; k < engines.size(); ++k) {
+    uint32_t other = 0;
+    for (StringVoice* v : engines[k]->voices) other += v->body.guardTrips;
+    EXPECT_EQ(trips, other) << simdPathName(kPaths[k]);
+    EXPECT_EQ(engines[0]->voiceGuardTrips, engines[k]->voiceGuardTrips) << simdPathName(kPaths[k]);
+  }
+  bodyGuardTrips += trips;
+  voiceGuardTrips += engines[0]->voiceGuardTrips;
+}
+
+}  // namespace
+
+TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
+  // One run long enough for the end rule of old quiet notes (44100 samples),
+  // shorter ones for the other rates and seeds.
+  for (uint32_t seed : {11u, 12u}) {
+    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " rate " << rate);
+      const double seconds = seed == 11u && rate == 96000.0f ? 0.7 : 0.4;
+      comparePaths(seed * 7919u + static_cast<uint32_t>(rate), rate, seconds);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(bodyGuardTrips, 0u);  // the guard paths were taken too
+  EXPECT_GT(voiceGuardTrips, 0u);
+}
+
+// The names the environment variable takes, and the fallback of a path the
+// CPU lacks.
+TEST(EngineVoicePaths, PathNamesAndFallback) {
+  EXPECT_EQ(simdPathNamed("scalar", SimdPath::kAvx2), SimdPath::kScalar);
+  EXPECT_EQ(simdPathNamed("sse2", SimdPath::kAvx2), SimdPath::kSse2);
+  EXPECT_EQ(simdPathNamed("avx2", SimdPath::kScalar), SimdPath::kAvx2);
+  for (const char* other : {"", "AVX2", "avx", "sse2 ", "fast"})
+    EXPECT_EQ(simdPathNamed(other, SimdPath::kSse2), SimdPath::kSse2) << other;
+  EXPECT_EQ(simdPathNamed(nullptr, SimdPath::kScalar), SimdPath::kScalar);
+  EXPECT_EQ(supportedSimdPath(SimdPath::kScalar), SimdPath::kScalar);
+  EXPECT_EQ(supportedSimdPath(SimdPath::kSse2), SimdPath::kSse2);
+  EXPECT_EQ(supportedSimdPath(SimdPath::kAvx2), cpuHasAvx2() ? SimdPath::kAvx2 : SimdPath::kSse2);
+  EXPECT_EQ(std::string(simdPathName(SimdPath::kAvx2)), "avx2");
+}
