@@ -24,6 +24,17 @@ if(TW_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer: the runtime goes into executables only, so a module
+# loaded with dlopen runs under its host executable's runtime.
+option(TW_TSAN "Build with ThreadSanitizer" OFF)
+if(TW_TSAN)
+  if(TW_SANITIZE)
+    message(FATAL_ERROR "TW_TSAN and TW_SANITIZE exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(TW_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "TW_FUZZ needs clang")
 endif()

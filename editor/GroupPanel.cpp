@@ -1,6 +1,7 @@
 #include "GroupPanel.h"
 
 #include <cstdio>
+#include <memory>
 
 GroupPanel::GroupPanel(const CRect& r, CFrame* frame, const CColor& panel, const CColor& face,
                        const CColor& border, long cornerRadius, const char* text,
@@ -24,9 +25,11 @@ GroupPanel::~GroupPanel() {
 void GroupPanel::renderPanel(CFrame* frame) {
   const long W = size.width(), H = size.height();
   const long D = cornerDiameter, R = D / 2;
-  panelImage = new COffscreenContext(frame, W, H, panelColour);
-  panelImage->setFillColor(panelColour);
-  panelImage->fillRect(CRect(0, 0, W - 1, H - 1));
+  // Owned here until it is whole: a failure below (out of memory) must not
+  // leave it to a destructor that a constructor's exception never runs.
+  std::unique_ptr<COffscreenContext> image(new COffscreenContext(frame, W, H, panelColour));
+  image->setFillColor(panelColour);
+  image->fillRect(CRect(0, 0, W - 1, H - 1));
 
   // A disc with a two-pixel ring, cut into the four corners below.
   COffscreenContext corner(frame, D + 1, D + 1, panelColour);
@@ -37,31 +40,33 @@ void GroupPanel::renderPanel(CFrame* frame) {
   corner.fillEllipse(CRect(2, 2, D - 2, D - 2));
 
   // The body starts 7 pixels down, leaving room for the title tab.
-  panelImage->setFillColor(borderColour);
-  panelImage->fillRect(CRect(0, 7, W - 1, H - 1));
-  panelImage->setFillColor(faceColour);
-  panelImage->fillRect(CRect(2, 9, W - 3, H - 3));
+  image->setFillColor(borderColour);
+  image->fillRect(CRect(0, 7, W - 1, H - 1));
+  image->setFillColor(faceColour);
+  image->fillRect(CRect(2, 9, W - 3, H - 3));
 
-  corner.copyFrom(panelImage, CRect(0, 7, R, R + 7), CPoint(0, 0));
-  corner.copyFrom(panelImage, CRect(W - R, 7, W, R + 7), CPoint(R + 1, 0));
-  corner.copyFrom(panelImage, CRect(0, H - R, R, H), CPoint(0, R + 1));
-  corner.copyFrom(panelImage, CRect(W - R, H - R, W, H), CPoint(R + 1, R + 1));
+  corner.copyFrom(image.get(), CRect(0, 7, R, R + 7), CPoint(0, 0));
+  corner.copyFrom(image.get(), CRect(W - R, 7, W, R + 7), CPoint(R + 1, 0));
+  corner.copyFrom(image.get(), CRect(0, H - R, R, H), CPoint(0, R + 1));
+  corner.copyFrom(image.get(), CRect(W - R, H - R, W, H), CPoint(R + 1, R + 1));
 
   // Title tab, opened into the face across the border line.
-  panelImage->setFont(kNormalFontSmall);
-  panelImage->setFontColor(titleColour);
-  panelImage->setFillColor(borderColour);
-  panelImage->fillRect(CRect(18, 0, 73, 14));
-  panelImage->setFillColor(faceColour);
-  panelImage->fillRect(CRect(20, 2, 71, 13));
-  panelImage->fillRect(CRect(18, 8, 73, 14));
-  panelImage->drawString(title, CRect(23, 1, 68, 13), false, kCenterText);
+  image->setFont(kNormalFontSmall);
+  image->setFontColor(titleColour);
+  image->setFillColor(borderColour);
+  image->fillRect(CRect(18, 0, 73, 14));
+  image->setFillColor(faceColour);
+  image->fillRect(CRect(20, 2, 71, 13));
+  image->fillRect(CRect(18, 8, 73, 14));
+  image->drawString(title, CRect(23, 1, 68, 13), false, kCenterText);
+  delete panelImage;
+  panelImage = image.release();
 }
 
 void GroupPanel::draw(CDrawContext* context) {
   const CRect whole(0, 0, size.width(), size.height());
-  if (drawInOffscreen) {
-    COffscreenContext* target = getOffscreen();
+  COffscreenContext* target = drawInOffscreen ? getOffscreen() : nullptr;
+  if (target) {
     panelImage->copyFrom(target, whole, backgroundOffset);
     drawChildren(target);
     target->copyFrom(context, size, CPoint(0, 0));

@@ -31,6 +31,7 @@ bool StringSynthEditor::open(void* parentWindow) {
   bool built = true;
   try {
     build(parentWindow);
+    if (frame) frame->idle();  // the first picture is ready before the window's first expose
   } catch (const std::bad_alloc&) {
     built = false;
   }
@@ -45,7 +46,6 @@ bool StringSynthEditor::open(void* parentWindow) {
     return false;
   }
   viewsOpen.store(true, std::memory_order_release);
-  frame->idle();  // the first picture is ready before the window's first expose
   return true;
 }
 
@@ -90,16 +90,20 @@ void StringSynthEditor::build(void* parentWindow) {
   knobBackground = knobHandle = nullptr;
 }
 
-CaptionLabel* StringSynthEditor::makeCaption(const CRect& r, const char* text) {
+// Each view goes into its panel as soon as it is made, so a failure
+// (out of memory) while a unit is built leaves nothing without an owner.
+CaptionLabel* StringSynthEditor::makeCaption(GroupPanel* panel, const CRect& r, const char* text) {
   auto* caption = new CaptionLabel(r, text);
+  panel->addView(caption);
   caption->setFont(kNormalFontSmall);
   caption->setFontColor(kGold);
   caption->setBackColor(kDeepBlue);
   return caption;
 }
 
-ValueDisplay* StringSynthEditor::makeDisplay(const CRect& r, int index) {
+ValueDisplay* StringSynthEditor::makeDisplay(GroupPanel* panel, const CRect& r, int index) {
   auto* display = new ValueDisplay(r);
+  panel->addView(display);
   display->setFont(kNormalFontSmall);
   display->setFontColor(kGold);
   display->setBackColor(kDeepBlue);
@@ -112,42 +116,37 @@ void StringSynthEditor::addKnobUnit(GroupPanel* panel, const UnitRow& row, Param
   const long kw = knobBackground ? knobBackground->getWidth() : 0;
   const long kh = knobBackground ? knobBackground->getHeight() : 0;
   const UnitRects r = unitRects(row, kw, kh);
-  record.caption = makeCaption(r.caption, row.caption);
+  record.caption = makeCaption(panel, r.caption, row.caption);
   auto* knob = new CKnob(r.control, this, row.param, knobBackground, knobHandle, CPoint(0, 0));
+  panel->addView(knob);
   knob->setValue(effect->getParameter(row.param));
   knob->setInsetValue(kKnobHandleInset);
   record.control = knob;
-  record.display = makeDisplay(r.display, row.param);
-  panel->addView(record.caption);
-  panel->addView(record.control);
-  panel->addView(record.display);
+  record.display = makeDisplay(panel, r.display, row.param);
 }
 
 void StringSynthEditor::addFaderUnit(GroupPanel* panel, const UnitRow& row, ParamViews& record) {
   const UnitRects r = unitRects(row, 0, 0);
-  record.caption = makeCaption(r.caption, row.caption);
+  record.caption = makeCaption(panel, r.caption, row.caption);
   auto* fader = new BarFader(r.control, this, row.param, kDeepBlue, kGold, BarFader::kCentreBar);
+  panel->addView(fader);
   fader->setValue(effect->getParameter(row.param));
   record.control = fader;
-  record.display = makeDisplay(r.display, row.param);
-  panel->addView(record.caption);
-  panel->addView(record.control);
-  panel->addView(record.display);
+  record.display = makeDisplay(panel, r.display, row.param);
 }
 
 void StringSynthEditor::addSelectorUnit(GroupPanel* panel, const UnitRow& row,
                                         ParamViews& record) {
   const SelectorRow* s = selectorRow(row.param);
   const UnitRects r = unitRects(row, 0, 0);
-  record.caption = makeCaption(r.caption, row.caption);
+  record.caption = makeCaption(panel, r.caption, row.caption);
   auto* selector = new SegmentSelector(r.control, this, row.param, s->texts[0], s->texts[0],
                                        kDeepBlue, kGold, kDeepBlue, kSkyBlue, kSegmentsVertical);
+  panel->addView(selector);
   selector->setFont(kNormalFontSmall);
   for (int k = 1; k < s->segments; ++k) selector->addEntry(s->texts[k], s->texts[k]);
   selector->setValue(effect->getParameter(row.param));
   record.control = selector;
-  panel->addView(record.caption);
-  panel->addView(record.control);
 }
 
 void StringSynthEditor::close() {

@@ -52,8 +52,8 @@ class StringSynthEditor : public AEffGUIEditor, public CControlListener {
   void addKnobUnit(GroupPanel* group, const UnitRow& row, ParamViews& record);
   void addFaderUnit(GroupPanel* group, const UnitRow& row, ParamViews& record);
   void addSelectorUnit(GroupPanel* group, const UnitRow& row, ParamViews& record);
-  CaptionLabel* makeCaption(const CRect& r, const char* text);
-  ValueDisplay* makeDisplay(const CRect& r, int index);
+  CaptionLabel* makeCaption(GroupPanel* panel, const CRect& r, const char* text);
+  ValueDisplay* makeDisplay(GroupPanel* panel, const CRect& r, int index);
 
   CBitmap* background = nullptr;
   GroupPanel* groups[kNumGroups] = {};

@@ -23,8 +23,19 @@ SynthEngine::SynthEngine() {
     x = x * r;
   }
 
-  for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
-  lanes = new VoiceLaneData();
+  // A voice or the lane data that cannot be made (out of memory) throws out
+  // of this constructor, so the destructor never runs: what was made goes
+  // here.
+  try {
+    for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
+    lanes = new VoiceLaneData();
+  } catch (...) {
+    for (StringVoice*& v : voices) {
+      delete v;
+      v = nullptr;
+    }
+    throw;
+  }
   for (int i = 0; i < kNumVoices; ++i) {
     lanes->lastOutA[i] = &voices[i]->lineA.lastOut;
     lanes->lastOutB[i] = &voices[i]->lineB.lastOut;

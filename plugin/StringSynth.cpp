@@ -19,7 +19,10 @@ void copyText(char* dst, const char* src, size_t size) {
 
 StringSynth::StringSynth(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNumPrograms, kNumParams),
-      programs(new (std::nothrow) SynthProgram[kNumPrograms]) {
+      programs(nullptr) {
+  // Made once the members are: a member that cannot be made (out of memory)
+  // throws before this body, and the bank must not be left behind then.
+  programs = new (std::nothrow) SynthProgram[kNumPrograms];
   if (audioMaster) {
     setNumInputs(kNumInputs);
     setNumOutputs(kNumOutputs);
@@ -101,8 +104,10 @@ void StringSynth::render(float** inputs, float** outputs, int32_t frames, bool r
   if (!outputs || !outputs[0] || !outputs[1]) return;
   engine.render(inputs, outputs, frames, replacing);
   // The last check: nothing that is not finite or beyond the bound leaves
-  // the call (when adding, the sum with what the host passed in). Every
-  // other sample is left as it is.
+  // the call (when adding, the sum with what the host passed in); a
+  // subnormal sample (a tiny volume or gain), slow to work with on many
+  // machines, leaves as a zero of its sign. Every other sample is left as it
+  // is.
   uint32_t trips = 0;
   for (int c = 0; c < kNumOutputs; ++c) {
     float* out = outputs[c];
@@ -110,6 +115,8 @@ void StringSynth::render(float** inputs, float** outputs, int32_t frames, bool r
       if (!(std::fabs(out[j]) <= kOutputBound)) {
         out[j] = 0.0f;
         ++trips;
+      } else if (std::fpclassify(out[j]) == FP_SUBNORMAL) {
+        out[j] = std::copysign(0.0f, out[j]);
       }
     }
   }

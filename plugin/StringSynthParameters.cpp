@@ -81,7 +81,7 @@ void StringSynth::setParameter(int32_t index, float value) {
   if (!acceptsParameter(index, value)) return;
   float v = value;
   if (index == kBodyType1 || index == kBodyType2) v = quantizeBodyType(v);
-  if (programs) programs[curProgram].fParams[index] = v;
+  if (programs) programs[currentProgram()].setParam(index, v);
   engine.fCurrentParams[index] = v;
   // Stored as given; what feeds the sound is held (HeldSettings.h), which
   // leaves every value inside 0..1 as it is.

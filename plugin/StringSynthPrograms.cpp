@@ -20,12 +20,12 @@ void StringSynth::loadFactoryPresets() {
 
 void StringSynth::setProgram(int32_t program) {
   if (!programs || !validProgram(program)) return;
-  curProgram = program;
-  for (int index : kApplyOrder) setParameter(index, programs[program].fParams[index]);
+  setCurrentProgram(program);
+  for (int index : kApplyOrder) setParameter(index, programs[program].param(index));
 }
 
 void StringSynth::setProgramName(char* name) {
-  if (programs) programs[curProgram].setName(name);
+  if (programs) programs[currentProgram()].setName(name);
 }
 
 void StringSynth::getProgramName(char* name) {
@@ -33,7 +33,7 @@ void StringSynth::getProgramName(char* name) {
     name[0] = 0;
     return;
   }
-  std::memcpy(name, programs[curProgram].name, kProgramNameSize);
+  std::memcpy(name, programs[currentProgram()].name, kProgramNameSize);
   name[kProgramNameSize - 1] = 0;
 }
 
@@ -47,14 +47,14 @@ bool StringSynth::getProgramNameIndexed(int32_t category, int32_t index, char* t
 
 bool StringSynth::copyProgram(int32_t destination) {
   if (!programs || !validProgram(destination)) return false;
-  programs[destination] = programs[curProgram];
+  programs[destination].copyFrom(programs[currentProgram()]);
   return true;
 }
 
 int32_t StringSynth::getChunk(void** data, bool isPreset) {
   if (!programs) return 0;
   if (isPreset) {
-    *data = &programs[curProgram];
+    *data = &programs[currentProgram()];
     return kProgramChunkSize;
   }
   *data = programs;
@@ -63,11 +63,27 @@ int32_t StringSynth::getChunk(void** data, bool isPreset) {
 
 int32_t StringSynth::setChunk(void* data, int32_t byteSize, bool isPreset) {
   if (!programs || !data) return 0;
-  SynthProgram* first = isPreset ? &programs[curProgram] : programs;
+  SynthProgram* first = isPreset ? &programs[currentProgram()] : programs;
   const int count = isPreset ? 1 : kNumPrograms;
   if (byteSize != kProgramChunkSize * count) return 0;
-  // The host may hand back the very block getChunk lent it.
-  std::memmove(first, data, size_t(byteSize));
-  for (int i = 0; i < count; ++i) first[i].terminateName();
+  // The host may hand back the very block getChunk lent it, so the records
+  // are staged first; then each value is stored whole, as setParameter on
+  // the audio thread may write one of them meanwhile.
+  SynthProgram staged[kNumPrograms];
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const auto* bank = reinterpret_cast<const unsigned char*>(programs);
+  const bool lentRecords = bytes >= bank && bytes + byteSize <= bank + kBankChunkSize &&
+                           (bytes - bank) % kProgramChunkSize == 0;
+  if (lentRecords) {
+    // Whole records of our own bank, as getChunk lends them.
+    const auto* lent = reinterpret_cast<const SynthProgram*>(data);
+    for (int i = 0; i < count; ++i) staged[i].copyFrom(lent[i]);
+  } else {
+    std::memcpy(staged, data, size_t(byteSize));
+  }
+  for (int i = 0; i < count; ++i) {
+    staged[i].terminateName();
+    first[i].copyFrom(staged[i]);
+  }
   return 1;
 }

@@ -15,6 +15,11 @@ void SynthProgram::setName(const char* text) {
   for (int i = 0; i < kProgramNameSize - 1 && text[i]; ++i) name[i] = text[i];
 }
 
+void SynthProgram::copyFrom(const SynthProgram& other) {
+  for (int i = 0; i < kNumParams; ++i) setParam(i, other.param(i));
+  std::memcpy(name, other.name, sizeof name);
+}
+
 bool SynthProgram::hasTerminator() const {
   return std::memchr(name, 0, sizeof name) != nullptr;
 }

@@ -2,6 +2,7 @@
 // them, and the same 176-byte layout is the program chunk.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <bit>
 #include <cstdint>
@@ -21,6 +22,18 @@ struct SynthProgram {
     if (!hasTerminator()) name[kProgramNameSize - 1] = 0;
   }
   bool hasTerminator() const;
+
+  // The values are written by setParameter on any thread (the audio thread
+  // included, for controllers) while the host's other threads read the bank:
+  // each is a single value loaded and stored as a relaxed atomic.
+  float param(int index) const {
+    return std::atomic_ref<float>(const_cast<float&>(fParams[index])).load(std::memory_order_relaxed);
+  }
+  void setParam(int index, float value) {
+    std::atomic_ref<float>(fParams[index]).store(value, std::memory_order_relaxed);
+  }
+  // Copies values (one by one, as above) and name.
+  void copyFrom(const SynthProgram& other);
 
   float fParams[kNumParams];
   char name[kProgramNameSize];

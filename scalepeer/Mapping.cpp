@@ -17,14 +17,15 @@ int bandIndex(int bands, int count, int value) {
 }  // namespace
 
 int ScalePeerMachine::mapValueToNote(int value) const {
-  if (currentScale < 0 || currentScale >= kNumScaleSlots) return -1;
-  const ScaleEntry& e = scales[currentScale];
+  const int scale = currentScale, low = lowOctave, high = highOctave;
+  if (scale < 0 || scale >= kNumScaleSlots) return -1;
+  const ScaleEntry& e = scales[scale];
   int n = degreeCount(e);
   if (n == 0) return -1;
-  int idx = bandIndex(highOctave - lowOctave + 1, n, value);
+  int idx = bandIndex(high - low + 1, n, value);
   // A negative band (high octave below low) never comes from Tick; the
   // degree is still kept in range so no step outside the slot is read.
-  int octave = lowOctave + idx / n;
+  int octave = low + idx / n;
   int k = idx % n;
   if (k < 0) {
     k += n;
@@ -37,8 +38,8 @@ int ScalePeerMachine::mapValueToNote(int value) const {
 bool ScalePeerMachine::chordFitsScale(int root, int type) const {
   if (type < 1 || type >= kNumChordTypes) return false;
   static const ScaleEntry kEmpty = {};
-  const ScaleEntry& e =
-      currentScale >= 0 && currentScale < kNumScaleSlots ? scales[currentScale] : kEmpty;
+  const int scale = currentScale;
+  const ScaleEntry& e = scale >= 0 && scale < kNumScaleSlots ? scales[scale] : kEmpty;
   unsigned set = pitchClassMask(e, currentRoot);
   const ChordType& c = kChordTypes[type];
   for (int i = 0; i < c.count; ++i) {
@@ -52,8 +53,9 @@ ChordChoice const* ScalePeerMachine::lookupChord(int value, int& octave) const {
   ChordChoiceList const* list = chordChoices.load(std::memory_order_acquire);
   int size = list != nullptr ? list->count : 0;
   if (size == 0) return nullptr;
-  int idx = bandIndex(highOctave - lowOctave + 1, size, value);
-  octave = lowOctave + idx / size;
+  const int low = lowOctave, high = highOctave;
+  int idx = bandIndex(high - low + 1, size, value);
+  octave = low + idx / size;
   int k = idx % size;
   if (k < 0) {
     k += size;

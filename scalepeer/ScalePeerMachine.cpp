@@ -27,6 +27,10 @@ ScalePeerMachine::ScalePeerMachine() {
 }
 
 ScalePeerMachine::~ScalePeerMachine() {
+  for (RunningCommand* c = runningCommands; c != nullptr; c = c->next) {
+    c->machineGone = true;
+    if (c->dialogMachine != nullptr) *c->dialogMachine = nullptr;
+  }
   delete binding;
   delete chordChoices.exchange(nullptr);
   retiredByTick.freeAll();

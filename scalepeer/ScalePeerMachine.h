@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "../engine/Relaxed.h"
+
 #include "ChordChoices.h"
 #include "GlobalValues.h"
 #include "Mdk.h"
@@ -41,6 +43,15 @@ public:
 
 private:
   ScalePeerAutomation automation;
+};
+
+// A menu command whose dialog is open (interface thread). A machine deleted
+// meanwhile (the host's interface runs behind a modal dialog) detaches the
+// dialog from it and marks the command, so nothing touches the machine after.
+struct RunningCommand {
+  ScalePeerMachine** dialogMachine = nullptr;  // the dialog's machine pointer
+  bool machineGone = false;
+  RunningCommand* next = nullptr;
 };
 
 class ScalePeerMachine : public CMDKMachineInterface {
@@ -91,16 +102,19 @@ public:
   ScalePeerEx ex{*this};
   GlobalValues gval;
   TargetBinding* binding = nullptr;
-  int currentScale = 0;
-  int currentRoot = 0;
-  int lowOctave = 4;
-  int highOctave = 5;
-  int targetTrack = 0;
+  // Written by Tick, read by the value texts and dialogs on the interface
+  // thread: single values, relaxed; a reader loads each once.
+  Relaxed<int> currentScale{0};
+  Relaxed<int> currentRoot{0};
+  Relaxed<int> lowOctave{4};
+  Relaxed<int> highOctave{5};
+  Relaxed<int> targetTrack{0};
   CMachine* ownMachine = nullptr;
   std::atomic<bool> loading{false};
   ScaleEntry scales[kNumScaleSlots];
   std::atomic<bool> chordMode{false};
   std::atomic<ChordChoiceList*> chordChoices{nullptr};
+  RunningCommand* runningCommands = nullptr;  // interface thread only
 
 private:
   enum class Caller { Tick, UserInterface };

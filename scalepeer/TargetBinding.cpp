@@ -83,7 +83,10 @@ void TargetBinding::findInterfaceSlot(CMachineInterface* owner) {
   }
 }
 
-CMachine* TargetBinding::target() const { return isResolved() ? boundTarget : nullptr; }
+CMachine* TargetBinding::target() const {
+  CMachine* m = boundTarget;
+  return isResolved() ? m : nullptr;
+}
 
 CMachineInfo const* TargetBinding::targetInfo() const {
   return isResolved() && callbacks != nullptr ? callbacks->GetMachineInfo(boundTarget) : nullptr;
@@ -112,7 +115,8 @@ CMachineInterface* TargetBinding::interfaceOf(CMachine* m) const {
 // size and bound check of one write comes from the same description.
 TargetBinding::Snapshot TargetBinding::snapshot() const {
   Snapshot s;
-  CMachine* m = isResolved() ? boundTarget : nullptr;
+  CMachine* m = boundTarget;
+  if (!isResolved()) m = nullptr;
   if (m == nullptr || callbacks == nullptr) return s;
   s.info = callbacks->GetMachineInfo(m);
   s.mi = interfaceOf(m);
@@ -176,7 +180,8 @@ bool TargetBinding::resolve() {
                     "reassigning.\nReasons:\n* the file could be corrupted\n* it is a bug - it "
                     "happens sometimes :( If you get this message frequently, please let me know",
                     savedName, own != nullptr ? own : "");
-      assigned = pending = false;
+      assigned = false;
+      pending = false;
       MessageBoxA(nullptr, text, "Error", MB_OK);
       return false;
     }
@@ -221,20 +226,23 @@ void TargetBinding::clear() {
 }
 
 char const* TargetBinding::describeAssignment() const {
-  if (!isResolved() || param == nullptr) return "No assign";
+  CMachineParameter const* p = param;
+  if (!isResolved() || p == nullptr) return "No assign";
   std::snprintf(assignmentText, sizeof assignmentText, "%s->%s",
-                callbacks->GetMachineName(boundTarget), param->Name);
+                callbacks->GetMachineName(boundTarget), p->Name);
   return assignmentText;
 }
 
 char const* TargetBinding::describeParameter() const {
-  if (param == nullptr) {
+  CMachineParameter const* p = param;
+  if (p == nullptr) {
     parameterText[0] = 0;
     return parameterText;
   }
-  char const* group = kind == kBindGlobal ? "G" : kind == kBindAttribute ? "A" : "T";
-  std::snprintf(parameterText, sizeof parameterText, "[%s] %i: %s", group, paramIndex,
-                param->Name);
+  const int k = kind;
+  char const* group = k == kBindGlobal ? "G" : k == kBindAttribute ? "A" : "T";
+  std::snprintf(parameterText, sizeof parameterText, "[%s] %i: %s", group, int(paramIndex),
+                p->Name);
   OutputDebugStringA(parameterText);
   return parameterText;
 }
@@ -325,7 +333,8 @@ void TargetBinding::save(CMachineDataOutput* out) const {
 }
 
 TargetBinding::LoadResult TargetBinding::load(CMachineDataInput* in) {
-  assigned = pending = false;
+  assigned = false;
+  pending = false;
   unsigned char version = 0;
   if (!in->Read(version)) return LoadResult::Truncated;
   if (version != 1) {
@@ -363,7 +372,8 @@ TargetBinding::LoadResult TargetBinding::load(CMachineDataInput* in) {
     return LoadResult::Rejected;
   paramIndex = si;
   kind = sk;
-  assigned = pending = true;
+  assigned = true;
+  pending = true;
   return LoadResult::Loaded;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "../engine/Relaxed.h"
 #include "MachineInterface.h"
 #include "Windows.h"
 
@@ -94,12 +95,15 @@ private:
 
   CMICallbacks* callbacks;
   CMachine* ownMachine;
-  bool assigned = false;
-  bool pending = false;
+  // The interface thread binds and unbinds while Tick resolves and writes:
+  // each is a single value, relaxed (Tick reads them once per write, see
+  // snapshot).
+  Relaxed<bool> assigned{false};
+  Relaxed<bool> pending{false};
   char savedName[kSavedNameSize] = {};
-  CMachine* boundTarget = nullptr;
-  std::int32_t paramIndex = 0;
-  std::int32_t kind = kBindTrack;
-  CMachineParameter const* param = nullptr;
+  Relaxed<CMachine*> boundTarget{nullptr};
+  Relaxed<std::int32_t> paramIndex{0};
+  Relaxed<std::int32_t> kind{kBindTrack};
+  Relaxed<CMachineParameter const*> param{nullptr};
   CMachineParameter attributeParam = {};
 };

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -206,24 +207,37 @@ class ModalSession final : public twmfc::DialogSession {
 INT_PTR CDialog::DoModal() {
   const twmfc::DialogTemplate* t = AfxFindDialogTemplate(static_cast<int>(m_nIDTemplate));
   if (!t || m_hWnd) return -1;
-  std::unique_ptr<DialogWindow> dlg = createDialog(*t);
+  // Out of memory, while the dialog is made or while it is open, closes it
+  // with -1, as a dialog that could not be made; nothing is thrown at the
+  // caller.
+  std::unique_ptr<DialogWindow> dlg;
+  try {
+    dlg = createDialog(*t);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
   Attach(dlg.get());
-  dlg->setSink(this);
-  ModalSession session(*dlg);
-  // TRUE from OnInitDialog puts the focus on the first tab stop; FALSE keeps
-  // whatever focus the dialog set itself.
-  if (OnInitDialog()) {
-    dlg->setFocus(nullptr);
-    dlg->nextFocus(false);
+  INT_PTR result = -1;
+  try {
+    dlg->setSink(this);
+    ModalSession session(*dlg);
+    // TRUE from OnInitDialog puts the focus on the first tab stop; FALSE
+    // keeps whatever focus the dialog set itself.
+    if (OnInitDialog()) {
+      dlg->setFocus(nullptr);
+      dlg->nextFocus(false);
+    }
+    if (!dlg->ended()) {
+      if (twmfc::DialogDriver* driver = twmfc::twGetDialogDriver()) driver->runModal(session);
+      // A driver that stops, or no driver at all, cancels the dialog.
+      if (!dlg->ended()) session.command(IDCANCEL);
+      // A dialog whose Cancel handler keeps it open still closes here.
+      if (!dlg->ended()) dlg->end(IDCANCEL);
+    }
+    result = dlg->result();
+  } catch (const std::bad_alloc&) {
+    result = -1;
   }
-  if (!dlg->ended()) {
-    if (twmfc::DialogDriver* driver = twmfc::twGetDialogDriver()) driver->runModal(session);
-    // A driver that stops, or no driver at all, cancels the dialog.
-    if (!dlg->ended()) session.command(IDCANCEL);
-    // A dialog whose Cancel handler keeps it open still closes here.
-    if (!dlg->ended()) dlg->end(IDCANCEL);
-  }
-  INT_PTR result = dlg->result();
   Detach();
   return result;
 }

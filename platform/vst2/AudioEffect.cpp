@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "AEffEditor.h"
 #include "FixedFormat.h"
@@ -160,12 +161,18 @@ intptr_t AudioEffect::dispatchEffectClass(AEffect* e, int32_t opcode, int32_t in
                                           intptr_t value, void* ptr, float opt) {
   if (!e || !e->object) return 0;
   auto* effect = static_cast<AudioEffect*>(e->object);
-  if (opcode == effClose) {
-    effect->dispatcher(opcode, index, value, ptr, opt);
-    delete effect;
-    return 1;
+  // Nothing may cross into the host: an operation that runs out of memory
+  // answers 0.
+  try {
+    if (opcode == effClose) {
+      effect->dispatcher(opcode, index, value, ptr, opt);
+      delete effect;
+      return 1;
+    }
+    return effect->dispatcher(opcode, index, value, ptr, opt);
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
-  return effect->dispatcher(opcode, index, value, ptr, opt);
 }
 
 void AudioEffect::processClass(AEffect* e, float** inputs, float** outputs, int32_t frames) {

@@ -3,6 +3,8 @@
 // wraps the host callbacks a plug-in needs. Derive from AudioEffectX.
 #pragma once
 
+#include <atomic>
+
 #include "vst2abi.h"
 
 class AEffEditor;
@@ -58,8 +60,8 @@ class AudioEffect {
   virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
   virtual void open() {}
   virtual void close() {}
-  virtual void setProgram(int32_t program) { curProgram = program; }
-  virtual int32_t getProgram() { return curProgram; }
+  virtual void setProgram(int32_t program) { setCurrentProgram(program); }
+  virtual int32_t getProgram() { return currentProgram(); }
   virtual void setProgramName(char* name) { (void)name; }
   virtual void getProgramName(char* name) { name[0] = 0; }
   virtual void getParameterLabel(int32_t index, char* label) { (void)index; (void)label; }
@@ -123,12 +125,17 @@ class AudioEffect {
   static void setParameterClass(AEffect* e, int32_t index, float value);
   static float getParameterClass(AEffect* e, int32_t index);
 
+  int32_t currentProgram() const { return curProgram.load(std::memory_order_relaxed); }
+  void setCurrentProgram(int32_t program) { curProgram.store(program, std::memory_order_relaxed); }
+
   float sampleRate = 44100.0f;
   AEffEditor* editor = nullptr;
   audioMasterCallback audioMaster;
   int32_t numPrograms;
   int32_t numParams;
-  int32_t curProgram = 0;
+  // Written by a program change, read by setParameter on any thread: a
+  // single value, relaxed.
+  std::atomic<int32_t> curProgram{0};
   int32_t blockSize = 1024;
   AEffect cEffect;
 };

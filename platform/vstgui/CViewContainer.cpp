@@ -1,6 +1,7 @@
 #include "CViewContainer.h"
 
 #include <algorithm>
+#include <new>
 
 #include "CFrame.h"
 
@@ -36,7 +37,13 @@ void CViewContainer::setBackground(CBitmap* bitmap) {
 
 void CViewContainer::addView(CView* view) {
   if (!view) return;
-  children.push_back(view);
+  // The container owns the view from here, even when it cannot keep it.
+  try {
+    children.push_back(view);
+  } catch (const std::bad_alloc&) {
+    delete view;
+    throw;
+  }
   if (!view->getFrame()) view->setFrame(parentFrame);
   view->attached(this);
   setDirty();
@@ -75,7 +82,13 @@ bool CViewContainer::isChild(const CView* view) const {
 }
 
 COffscreenContext* CViewContainer::getOffscreen() {
-  if (!offscreen) offscreen = new COffscreenContext(parentFrame, size.width(), size.height(), backgroundColor);
+  if (!offscreen) {
+    try {
+      offscreen = new COffscreenContext(parentFrame, size.width(), size.height(), backgroundColor);
+    } catch (const std::bad_alloc&) {
+      offscreen = nullptr;  // drawn straight into the frame's context instead
+    }
+  }
   return offscreen;
 }
 
@@ -96,8 +109,8 @@ void CViewContainer::drawChildren(CDrawContext* context) {
 
 void CViewContainer::draw(CDrawContext* context) {
   const CRect local(0, 0, size.width(), size.height());
-  if (drawInOffscreen) {
-    COffscreenContext* target = getOffscreen();
+  COffscreenContext* target = drawInOffscreen ? getOffscreen() : nullptr;
+  if (target) {
     drawBackground(target, local);
     drawChildren(target);
     target->copyFrom(context, size);

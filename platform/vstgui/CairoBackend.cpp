@@ -32,6 +32,12 @@ struct FontSet {
   FT_Face faces[2] = {nullptr, nullptr};
   cairo_font_face_t* cairoFaces[2] = {nullptr, nullptr};
   cairo_font_options_t* options = nullptr;
+  // At unload of the library: the options are ours alone (cairo copies them
+  // into each context). The faces stay: cairo's font cache may still hold
+  // them, and they hold the FreeType faces.
+  ~FontSet() {
+    if (options) cairo_font_options_destroy(options);
+  }
 };
 
 FontSet& fonts() {

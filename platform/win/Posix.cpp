@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -84,58 +85,78 @@ std::string normalise(const std::string& path) {
 }  // namespace
 
 DWORD GetModuleFileNameA(HMODULE hModule, char* lpFilename, DWORD nSize) {
-  if (hModule == nullptr) {
-    std::string path = hostProgramPath();
-    return path.empty() ? 0 : copyOut(path, lpFilename, nSize);
+  // Out of memory fails the call, as on Windows; nothing is thrown at the caller.
+  try {
+    if (hModule == nullptr) {
+      std::string path = hostProgramPath();
+      return path.empty() ? 0 : copyOut(path, lpFilename, nSize);
+    }
+    Dl_info info{};
+    if (dladdr(hModule, &info) == 0 || info.dli_fname == nullptr) return 0;
+    std::string name = info.dli_fname;
+    char resolved[PATH_MAX];
+    if (realpath(name.c_str(), resolved) != nullptr) name = resolved;
+    return copyOut(name, lpFilename, nSize);
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
-  Dl_info info{};
-  if (dladdr(hModule, &info) == 0 || info.dli_fname == nullptr) return 0;
-  std::string name = info.dli_fname;
-  char resolved[PATH_MAX];
-  if (realpath(name.c_str(), resolved) != nullptr) name = resolved;
-  return copyOut(name, lpFilename, nSize);
 }
 
 DWORD GetFullPathNameA(const char* lpFileName, DWORD nBufferLength,
                        char* lpBuffer, char** lpFilePart) {
-  if (lpFileName == nullptr || lpFileName[0] == 0) return 0;
-  std::string path = lpFileName;
-  if (path[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return 0;
-    path = std::string(cwd) + "/" + path;
+  // Out of memory fails the call (0).
+  try {
+    if (lpFileName == nullptr || lpFileName[0] == 0) return 0;
+    std::string path = lpFileName;
+    if (path[0] != '/') {
+      char cwd[PATH_MAX];
+      if (getcwd(cwd, sizeof cwd) == nullptr) return 0;
+      path = std::string(cwd) + "/" + path;
+    }
+    std::string full = normalise(path);
+    if (lpBuffer == nullptr || full.size() + 1 > nBufferLength)
+      return static_cast<DWORD>(full.size() + 1);
+    std::memcpy(lpBuffer, full.c_str(), full.size() + 1);
+    if (lpFilePart != nullptr) {
+      size_t slash = full.rfind('/');
+      *lpFilePart = slash + 1 < full.size() ? lpBuffer + slash + 1 : nullptr;
+    }
+    return static_cast<DWORD>(full.size());
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
-  std::string full = normalise(path);
-  if (lpBuffer == nullptr || full.size() + 1 > nBufferLength)
-    return static_cast<DWORD>(full.size() + 1);
-  std::memcpy(lpBuffer, full.c_str(), full.size() + 1);
-  if (lpFilePart != nullptr) {
-    size_t slash = full.rfind('/');
-    *lpFilePart = slash + 1 < full.size() ? lpBuffer + slash + 1 : nullptr;
-  }
-  return static_cast<DWORD>(full.size());
 }
 
 int MessageBoxA(HWND hWnd, const char* lpText, const char* lpCaption, UINT uType) {
-  TwMessageBoxRecord rec;
-  rec.text = lpText != nullptr ? lpText : "";
-  rec.caption = lpCaption != nullptr ? lpCaption : "Error";
-  rec.type = uType;
-  rec.hasOwner = hWnd != nullptr;
-  void* context = nullptr;
-  TwMessageBoxSink sink = twwin::recordBox(rec, &context);
-  if (sink != nullptr) return sink(context, rec.text.c_str(), rec.caption.c_str(), uType);
-  const char* icon = twIconName(uType);
-  std::fprintf(stderr, "[message box] %s%s%s%s\n%s\n", rec.caption.c_str(),
-               *icon ? " (" : "", icon, *icon ? ")" : "", rec.text.c_str());
-  return (uType & 0xF) == MB_YESNO ? IDYES : IDOK;
+  // Out of memory: no box, and 0 as on Windows.
+  try {
+    TwMessageBoxRecord rec;
+    rec.text = lpText != nullptr ? lpText : "";
+    rec.caption = lpCaption != nullptr ? lpCaption : "Error";
+    rec.type = uType;
+    rec.hasOwner = hWnd != nullptr;
+    void* context = nullptr;
+    TwMessageBoxSink sink = twwin::recordBox(rec, &context);
+    if (sink != nullptr) return sink(context, rec.text.c_str(), rec.caption.c_str(), uType);
+    const char* icon = twIconName(uType);
+    std::fprintf(stderr, "[message box] %s%s%s%s\n%s\n", rec.caption.c_str(),
+                 *icon ? " (" : "", icon, *icon ? ")" : "", rec.text.c_str());
+    return (uType & 0xF) == MB_YESNO ? IDYES : IDOK;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 void OutputDebugStringA(const char* lpOutputString) {
-  std::string line = lpOutputString != nullptr ? lpOutputString : "";
-  void* context = nullptr;
-  TwDebugSink sink = twwin::recordDebug(line, &context);
-  if (sink != nullptr) sink(context, line.c_str());
+  // Out of memory: the line is dropped.
+  try {
+    std::string line = lpOutputString != nullptr ? lpOutputString : "";
+    void* context = nullptr;
+    TwDebugSink sink = twwin::recordDebug(line, &context);
+    if (sink != nullptr) sink(context, line.c_str());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
 }
 
 bool twSetHostProgramDir(const std::string& dir) {

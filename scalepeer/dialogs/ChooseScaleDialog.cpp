@@ -79,7 +79,7 @@ BOOL ChooseScaleDialog::OnInitDialog() {
   // Select the current scale's own entry. (Its list position equals its
   // number only while no empty slot comes before it.) When the current slot
   // is not listed, nothing is selected, so OK changes nothing.
-  int current = machine ? machine->currentScale : -1;
+  int current = machine ? int(machine->currentScale) : -1;
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%i: ", current);
   if (current < 0 || scaleList.SelectString(-1, prefix) == LB_ERR) scaleList.SetCurSel(-1);

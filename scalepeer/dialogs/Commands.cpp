@@ -11,19 +11,47 @@
 // it is linked in wherever the commands are.
 CWinApp theApp;
 
+namespace {
+// Registers an open dialog with its machine for as long as it runs.
+class Running {
+ public:
+  Running(ScalePeerMachine& machine, ScalePeerMachine** dialogMachine) : machine_(machine) {
+    command_.dialogMachine = dialogMachine;
+    command_.next = machine.runningCommands;
+    machine.runningCommands = &command_;
+  }
+  ~Running() {
+    if (command_.machineGone) return;
+    for (RunningCommand** p = &machine_.runningCommands; *p != nullptr; p = &(*p)->next)
+      if (*p == &command_) {
+        *p = command_.next;
+        break;
+      }
+  }
+  bool machineGone() const { return command_.machineGone; }
+
+ private:
+  ScalePeerMachine& machine_;
+  RunningCommand command_;
+};
+}  // namespace
+
 void runMachineCommand(ScalePeerMachine& machine, int index) {
   // Dialog templates come from this library, not from the host.
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   switch (index) {
     case 0: {
       AssignDialog dialog(&machine);
+      Running running(machine, &dialog.machine);
       dialog.DoModal();
+      if (running.machineGone()) return;
       // Whatever the result: chord mode anew from the binding.
       machine.updateChordModeFromBinding();
       break;
     }
     case 1: {
       ChooseScaleDialog dialog(&machine);
+      Running running(machine, &dialog.machine);
       dialog.DoModal();
       break;
     }

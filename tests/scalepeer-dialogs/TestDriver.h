@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-class TestDriver : public twmfc::DialogDriver {
+class TestDriver final : public twmfc::DialogDriver {
  public:
   using Step = std::function<void(twmfc::DialogSession&)>;
 

@@ -21,6 +21,31 @@ void reset() {
   blockingCalls = 0;
 }
 
+namespace {
+std::atomic<int> countdown{0};  // allocations left before the failing one; 0: none armed
+std::atomic<bool> failedOnce{false};
+}  // namespace
+
+void failAllocation(int n) {
+  if (n > 0) failedOnce = false;
+  countdown = n;
+}
+
+bool allocationFailed() { return failedOnce; }
+
+// True when this C++ allocation is the one to fail.
+bool failThisOne() {
+  int left = countdown.load(std::memory_order_relaxed);
+  while (left > 0) {
+    if (countdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+      if (left != 1) return false;
+      failedOnce = true;
+      return true;
+    }
+  }
+  return false;
+}
+
 // Interposition covers modules loaded later already.
 void watchModule(void*) {}
 
@@ -82,29 +107,6 @@ TW_EXPORT void free(void* p) {
 }
 }  // extern "C"
 
-TW_EXPORT void* operator new(size_t n) {
-  if (void* p = malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-TW_EXPORT void* operator new[](size_t n) { return operator new(n); }
-TW_EXPORT void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-TW_EXPORT void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n ? n : 1); }
-TW_EXPORT void* operator new(size_t n, std::align_val_t a) {
-  if (void* p = aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) &
-                                                          ~(static_cast<size_t>(a) - 1)))
-    return p;
-  throw std::bad_alloc();
-}
-TW_EXPORT void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
-TW_EXPORT void operator delete(void* p) noexcept { free(p); }
-TW_EXPORT void operator delete[](void* p) noexcept { free(p); }
-TW_EXPORT void operator delete(void* p, size_t) noexcept { free(p); }
-TW_EXPORT void operator delete[](void* p, size_t) noexcept { free(p); }
-TW_EXPORT void operator delete(void* p, std::align_val_t) noexcept { free(p); }
-TW_EXPORT void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
-TW_EXPORT void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
-TW_EXPORT void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
-
 // Locks and blocking calls: counted, then passed on to the C library.
 namespace {
 template <typename F>
@@ -141,3 +143,46 @@ TW_EXPORT ssize_t write(int fd, const void* p, size_t n) {
 }
 }  // extern "C"
 #endif  // TW_SANITIZED
+
+#ifndef TW_THREAD_SANITIZED
+// The C++ allocation operators, over whichever malloc the build has.
+#ifndef TW_EXPORT
+#define TW_EXPORT __attribute__((visibility("default")))
+#endif
+namespace {
+void* cxxAllocate(size_t n) {
+  if (allocs::failThisOne()) return nullptr;
+  return malloc(n ? n : 1);
+}
+void* cxxAllocateAligned(size_t n, std::align_val_t a) {
+  if (allocs::failThisOne()) return nullptr;
+  const size_t align = static_cast<size_t>(a);
+  return aligned_alloc(align, (n + align - 1) & ~(align - 1));
+}
+}  // namespace
+
+TW_EXPORT void* operator new(size_t n) {
+  if (void* p = cxxAllocate(n)) return p;
+  throw std::bad_alloc();
+}
+TW_EXPORT void* operator new[](size_t n) { return operator new(n); }
+TW_EXPORT void* operator new(size_t n, const std::nothrow_t&) noexcept { return cxxAllocate(n); }
+TW_EXPORT void* operator new[](size_t n, const std::nothrow_t&) noexcept { return cxxAllocate(n); }
+TW_EXPORT void* operator new(size_t n, std::align_val_t a) {
+  if (void* p = cxxAllocateAligned(n, a)) return p;
+  throw std::bad_alloc();
+}
+TW_EXPORT void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+TW_EXPORT void operator delete(void* p) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p) noexcept { free(p); }
+TW_EXPORT void operator delete(void* p, size_t) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p, size_t) noexcept { free(p); }
+TW_EXPORT void operator delete(void* p, std::align_val_t) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
+TW_EXPORT void operator delete(void* p, size_t, std::align_val_t) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p, size_t, std::align_val_t) noexcept { free(p); }
+TW_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
+TW_EXPORT void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { free(p); }
+TW_EXPORT void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { free(p); }
+#endif  // TW_THREAD_SANITIZED

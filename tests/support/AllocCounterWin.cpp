@@ -3,7 +3,10 @@
 // handed to watchModule are patched: malloc, calloc, realloc, free and the
 // aligned forms of the C runtime DLL, and from KERNEL32 the critical
 // section and slim reader/writer lock entries (locks) and the waits, sleeps,
-// SwitchToThread and WriteFile (blocking calls). The C++ allocation
+// SwitchToThread and WriteFile (blocking calls). Threads started through
+// the patched CreateThread are googletest's own (its thread-local watcher,
+// which waits from whenever it starts): their calls are not counted. The
+// program's threads start through the C runtime and are counted. The C++ allocation
 // operators of the test binary are replaced so they reach malloc through
 // that table. Not seen: calls a module makes without its import table
 // (GetProcAddress) or straight into ntdll.
@@ -31,7 +34,12 @@ void reset() {
 
 namespace {
 
-bool watched() { return allocs::watching.load(std::memory_order_relaxed); }
+// Marks the threads whose calls are not counted (see above).
+const DWORD kUncountedSlot = TlsAlloc();
+
+bool watched() {
+  return allocs::watching.load(std::memory_order_relaxed) && TlsGetValue(kUncountedSlot) == nullptr;
+}
 void count(std::atomic<int>& n) {
   if (watched()) ++n;
 }
@@ -56,6 +64,8 @@ using SleepFn = void(WINAPI*)(DWORD);
 using SleepExFn = DWORD(WINAPI*)(DWORD, BOOL);
 using YieldFn = BOOL(WINAPI*)();
 using WriteFileFn = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using CreateThreadFn = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID,
+                                       DWORD, LPDWORD);
 
 const MallocFn realMalloc = real<MallocFn>("msvcrt.dll", "malloc");
 const CallocFn realCalloc = real<CallocFn>("msvcrt.dll", "calloc");
@@ -74,6 +84,7 @@ const SleepFn realSleep = real<SleepFn>("kernel32.dll", "Sleep");
 const SleepExFn realSleepEx = real<SleepExFn>("kernel32.dll", "SleepEx");
 const YieldFn realYield = real<YieldFn>("kernel32.dll", "SwitchToThread");
 const WriteFileFn realWriteFile = real<WriteFileFn>("kernel32.dll", "WriteFile");
+const CreateThreadFn realCreateThread = real<CreateThreadFn>("kernel32.dll", "CreateThread");
 
 void* __cdecl hookMalloc(size_t n) {
   count(allocs::allocations);
@@ -144,6 +155,28 @@ BOOL WINAPI hookWriteFile(HANDLE h, LPCVOID data, DWORD n, LPDWORD written, LPOV
   return realWriteFile(h, data, n, written, o);
 }
 
+// A thread started through CreateThread: marked uncounted, then its own
+// start routine. The start record comes from the process heap, uncounted.
+struct ThreadStart {
+  LPTHREAD_START_ROUTINE routine;
+  LPVOID arg;
+};
+DWORD WINAPI uncountedStart(LPVOID p) {
+  const ThreadStart start = *static_cast<ThreadStart*>(p);
+  HeapFree(GetProcessHeap(), 0, p);
+  TlsSetValue(kUncountedSlot, reinterpret_cast<LPVOID>(1));
+  return start.routine(start.arg);
+}
+HANDLE WINAPI hookCreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE routine,
+                               LPVOID arg, DWORD flags, LPDWORD id) {
+  auto* start = static_cast<ThreadStart*>(HeapAlloc(GetProcessHeap(), 0, sizeof(ThreadStart)));
+  if (!start) return realCreateThread(sa, stack, routine, arg, flags, id);
+  *start = {routine, arg};
+  HANDLE h = realCreateThread(sa, stack, uncountedStart, start, flags, id);
+  if (!h) HeapFree(GetProcessHeap(), 0, start);
+  return h;
+}
+
 struct Hook {
   const char* dll;
   const char* name;
@@ -167,6 +200,7 @@ const Hook kHooks[] = {
     {"kernel32.dll", "SleepEx", reinterpret_cast<void*>(hookSleepEx)},
     {"kernel32.dll", "SwitchToThread", reinterpret_cast<void*>(hookYield)},
     {"kernel32.dll", "WriteFile", reinterpret_cast<void*>(hookWriteFile)},
+    {"kernel32.dll", "CreateThread", reinterpret_cast<void*>(hookCreateThread)},
 };
 
 // Points the module's import slots for the entries above at the hooks.

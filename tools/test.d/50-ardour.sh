@@ -2,8 +2,9 @@
 # Real host: the project's own Ardour check (tools/hostcheck/ardour/) scans,
 # plays (and must hear the notes), saves, restores and unloads the plug-in of
 # the gcc build in $TW_BUILD; once with the first program, once with one that
-# sounds quite different. First, its install step must refuse an install that
-# would remove a package (apt-get and id faked, nothing installed).
+# sounds quite different, and 16 at once. First, its install step must refuse
+# an install that would remove a package (apt-get and id faked, nothing
+# installed).
 set -euo pipefail
 here=$TW_ROOT/tools/hostcheck/ardour
 fake=$(mktemp -d)
@@ -31,3 +32,8 @@ for program in 0 4; do
   bash "$here/check.sh" --plugin "$plugin" --name Tanglewire --expect-params 38 \
     --expect-programs 32 --min-peak 0.001 --program "$program"
 done
+# Under load: 16 instances on 16 tracks, programs 0 to 15 (the Init ones are
+# quiet: a lower peak), the mix and each track alone exported, each must
+# sound; a 4096-frame period, with which Ardour's own export does not overrun.
+bash "$here/check.sh" --plugin "$plugin" --name Tanglewire --expect-params 38 \
+  --expect-programs 32 --min-peak 0.00005 --instances 16 --each-track --buffer 4096

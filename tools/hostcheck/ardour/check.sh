@@ -6,8 +6,16 @@
 #   check.sh --plugin PATH|URI [--format vst|lv2] [--lv2-path DIR]
 #            [--expect-params N] [--expect-programs N] [--min-peak X]
 #            [--name NAME] [--program N] [--program-after N] [--notes 60,64,67]
-#            [--note-seconds S] [--rate HZ] [--instances N] [--keep DIR]
+#            [--note-seconds S] [--rate HZ] [--instances N] [--each-track]
+#            [--buffer FRAMES] [--keep DIR]
 #
+# --each-track: instance n plays program (--program + n - 1) modulo the
+# program count, and besides the whole mix each track is exported alone
+# (the others muted); every track must sound. --buffer: the engine's period
+# (default: the backend's own). With 16 tracks and the default period,
+# Ardour 7.3's export overruns a buffer of its own about one run in three
+# (a crash in PortExportChannel's destructor, with any plug-in); with 4096
+# it does not.
 # One "PASS: step: ..." or "FAIL: step: ..." line per step (ardour, scan,
 # load, play, save, restore, unload), then "N passed, M failed". Exit 0 when
 # every step passed, 1 when one failed, 2 for a bad command line.
@@ -21,13 +29,14 @@ bad_usage() { echo "check.sh: $*" >&2; exit 2; }
 
 FORMAT=vst PLUGIN="" LV2_PATH="" EXPECT_PARAMS="" EXPECT_PROGRAMS="" MIN_PEAK=0.001
 NAME="" PROGRAM=0 PROGRAM_AFTER="" NOTES=60,64,67 NOTE_SECONDS=0.5 RATE=44100
-INSTANCES=1 KEEP=""
+INSTANCES=1 KEEP="" EACH_TRACK=0 BUFFER=0
 LEAD=0.5 TAIL=1.0 PARAM_VALUE=0.123456
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
+    --each-track) EACH_TRACK=1; shift; continue ;;
     --format|--plugin|--lv2-path|--expect-params|--expect-programs|--min-peak|--name|\
-    --program|--program-after|--notes|--note-seconds|--rate|--instances|--keep)
+    --program|--program-after|--notes|--note-seconds|--rate|--instances|--keep|--buffer)
       [ $# -ge 2 ] || bad_usage "$1 needs a value"
       v=$2
       case $1 in
@@ -36,7 +45,7 @@ while [ $# -gt 0 ]; do
         --min-peak) MIN_PEAK=$v ;; --name) NAME=$v ;; --program) PROGRAM=$v ;;
         --program-after) PROGRAM_AFTER=$v ;; --notes) NOTES=$v ;;
         --note-seconds) NOTE_SECONDS=$v ;; --rate) RATE=$v ;;
-        --instances) INSTANCES=$v ;; --keep) KEEP=$v ;;
+        --instances) INSTANCES=$v ;; --keep) KEEP=$v ;; --buffer) BUFFER=$v ;;
       esac
       shift 2 ;;
     *) bad_usage "unknown argument '$1' (see --help)" ;;
@@ -54,6 +63,7 @@ number "$MIN_PEAK" || bad_usage "--min-peak must be a number"
 number "$NOTE_SECONDS" || bad_usage "--note-seconds must be a number"
 [[ $NOTES =~ ^[0-9]{1,3}(,[0-9]{1,3})*$ ]] || bad_usage "--notes must look like 60,64,67"
 whole "$RATE" && [ "$RATE" -ge 8000 ] && [ "$RATE" -le 192000 ] || bad_usage "--rate must be 8000 to 192000"
+whole "$BUFFER" && [ "$BUFFER" -le 8192 ] || bad_usage "--buffer must be 0 (the backend's) to 8192"
 whole "$INSTANCES" && [ "$INSTANCES" -ge 1 ] && [ "$INSTANCES" -le 64 ] || bad_usage "--instances must be 1 to 64"
 
 PASSED=0 FAILED=0
@@ -87,6 +97,7 @@ else
   trap 'rm -rf "$W"' EXIT
 fi
 mkdir -p "$W/home/config/ardour7/export" "$W/home/cache" "$W/home/data" "$W/plugins" "$W/logs" "$W/export"
+[ "$EACH_TRACK" = 0 ] || for n in $(seq 1 "$INSTANCES"); do mkdir -p "$W/export/track-$n"; done
 
 # ---- ardour: the host is installed (installed here if missing, never at
 # the cost of a removed package)
@@ -177,7 +188,9 @@ return {
   session_name = "hostcheck",
   track_prefix = "Instrument",
   instances = $INSTANCES,
+  each_track = $([ "$EACH_TRACK" = 1 ] && echo true || echo false),
   rate = $RATE,
+  buffer_size = $BUFFER,
   program = $PROGRAM,
   program_after = ${PROGRAM_AFTER:-0},
   param_value = $PARAM_VALUE,
@@ -274,19 +287,36 @@ if ! region=$(python3 "$HERE/session_midi.py" "$W/session" hostcheck "$NOTES" "$
   fail play "could not add the notes: $region"
   skip_rest "no notes" $(after play)
 fi
-lua_session play 120
+lua_session play $((120 + EACH_TRACK * 20 * INSTANCES))
 why=""
 said_all_are play notes "$NOTE_COUNT" || why="$why, the tracks hold $(said play notes | paste -sd/) notes, expected $NOTE_COUNT"
 said_all_are play wired 1 || why="$why, a track is not wired to the master bus"
 [ "${programs:-0}" = 0 ] || said_all_are play program ok || why="$why, program $PROGRAM: $(said_last play program)"
 [ "$(said_last play export)" = ok ] || why="$why, export: $(said_last play export)"
+[ "$EACH_TRACK" = 0 ] || said_all_are play track_export ok || why="$why, a track's own export: $(said play track_export | grep -v '^ok$' | head -n 1)"
 [ -z "$why" ] || [ -n "$(said_last play export)" ] || why="$why, $(why_stopped play)"
 if [ -z "$why" ]; then
   analysis=$(python3 "$HERE/wav_check.py" "$W/export/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT")
-  if [ $? -eq 0 ]; then
-    pass play "$([ "${programs:-0}" = 0 ] && echo "no programs" || echo "program $PROGRAM"), notes $NOTES after ${LEAD}s of silence, exported at $RATE Hz: ${analysis#ok }"
-  else
+  mix_ok=$?
+  tracks_ok=0 tracks_said=""
+  if [ "$mix_ok" -eq 0 ] && [ "$EACH_TRACK" = 1 ]; then
+    # Each track exported alone (the others muted) must sound where the
+    # notes are and be silent before them.
+    for n in $(seq 1 "$INSTANCES"); do
+      alone=$(python3 "$HERE/wav_check.py" "$W/export/track-$n/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT")
+      if [ $? -ne 0 ]; then
+        tracks_ok=1 tracks_said="track $n (program $(said play track_program | sed -n "${n}p")) alone: ${alone#bad }"
+        break
+      fi
+    done
+    [ "$tracks_ok" = 1 ] || tracks_said="; each of the $INSTANCES tracks sounds alone, programs $(said play track_program | paste -sd,)"
+  fi
+  if [ "$mix_ok" -eq 0 ] && [ "$tracks_ok" = 0 ]; then
+    pass play "$([ "${programs:-0}" = 0 ] && echo "no programs" || echo "program $PROGRAM"), notes $NOTES after ${LEAD}s of silence, exported at $RATE Hz: ${analysis#ok }$tracks_said"
+  elif [ "$mix_ok" -ne 0 ]; then
     fail play "${analysis#bad }"
+  else
+    fail play "$tracks_said"
   fi
 else
   fail play "${why#, }"

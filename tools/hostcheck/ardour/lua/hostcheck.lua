@@ -21,6 +21,7 @@ function start_engine()
     give_up("Ardour has no 'None (Dummy)' audio backend")
   end
   AudioEngine:set_sample_rate(R.rate)
+  if R.buffer_size > 0 then AudioEngine:set_buffer_size(R.buffer_size) end
   local rc = AudioEngine:start(false)
   if rc ~= 0 then give_up("the audio engine did not start (" .. tostring(rc) .. ")") end
 end

@@ -1,6 +1,8 @@
 -- Second process: opens the session the notes were added to, selects
--- R.program on every instance, exports the session range from the master bus
--- to R.export_dir/R.export_name.wav; then selects R.program_after, sets one
+-- R.program on every instance (with R.each_track, R.program + n - 1 on
+-- instance n), exports the session range from the master bus to
+-- R.export_dir/R.export_name.wav (with R.each_track also each track alone, to
+-- track-N/R.export_name.wav there); then selects R.program_after, sets one
 -- parameter to R.param_value, writes what the instances hold to
 -- R.expected_file and saves.
 R = dofile(arg[1])
@@ -25,24 +27,46 @@ for n = 1, R.instances do
   end
   report("notes", notes)
   report("wired", is_wired_to_master(t) and 1 or 0)
-  report("program", #programs > 0 and select_program(plug, programs, R.program) or "none")
+  local program = R.program
+  if R.each_track and #programs > 0 then program = (R.program + n - 1) % #programs end
+  report("program", #programs > 0 and select_program(plug, programs, program) or "none")
+  report("track_program", program)
   instances[n] = { proc = proc, plug = plug }
 end
 
 -- let the disk reader fill its buffers before the export starts
 ARDOUR.LuaAPI.usleep(300000)
-local export = Session:simple_export()
-if not export:set_preset(R.export_preset) then
-  report("export", "Ardour did not find the export preset")
-else
-  export:set_folder(R.export_dir)
+-- The session range from the master bus to FOLDER/R.export_name.wav (the
+-- preset names the file).
+local function export_to(folder)
+  local export = Session:simple_export()
+  if not export:set_preset(R.export_preset) then return "Ardour did not find the export preset" end
+  export:set_folder(folder)
   export:set_name(R.export_name)
   export:set_range(0, R.end_sample)
-  if not export:check_outputs() then
-    report("export", "nothing to export from")
-  else
-    report("export", export:run_export() and "ok" or "failed")
+  if not export:check_outputs() then return "nothing to export from" end
+  return export:run_export() and "ok" or "failed"
+end
+report("export", export_to(R.export_dir))
+
+-- Mutes every track but `alone` (0: none muted); the change is applied by
+-- the process thread, so it gets a moment.
+local function mute_all_but(alone)
+  local muted, open = ARDOUR.ControlListPtr(), ARDOUR.ControlListPtr()
+  for n = 1, R.instances do
+    local t = find_track(n)
+    if alone == 0 or n == alone then open:push_back(t:mute_control()) else muted:push_back(t:mute_control()) end
   end
+  if muted:size() > 0 then Session:set_controls(muted, 1, PBD.GroupControlDisposition.NoGroup) end
+  if open:size() > 0 then Session:set_controls(open, 0, PBD.GroupControlDisposition.NoGroup) end
+  ARDOUR.LuaAPI.usleep(300000)
+end
+if R.each_track then
+  for n = 1, R.instances do
+    mute_all_but(n)
+    report("track_export", export_to(R.export_dir .. "/track-" .. n))
+  end
+  mute_all_but(0)
 end
 
 -- The state to find again: another program, then one parameter changed (the
