@@ -27,11 +27,14 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 set(TW_WINDOWS_AREAS
   platform
   platform/vst2
+  platform/vstgui
   engine
+  editor
   plugin
   hosts
   hosts/tanglewire-render
   tests
+  tests/editor
   tests/support
   tests/engine-blocks
   tests/plugin

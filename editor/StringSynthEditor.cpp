@@ -35,7 +35,10 @@ bool StringSynthEditor::open(void* parentWindow) {
   } catch (const std::bad_alloc&) {
     built = false;
   }
-  if (!built || !frame || (parentWindow && !frame->getPlatform())) {
+  // In a window the editor needs its three bitmaps: without one it stays
+  // closed rather than show a broken picture.
+  const bool bitmaps = background && background->isLoaded() && knobBitmapsLoaded;
+  if (!built || !frame || (parentWindow && (!frame->getPlatform() || !bitmaps))) {
     if (knobBackground) knobBackground->forget();
     if (knobHandle) knobHandle->forget();
     knobBackground = knobHandle = nullptr;
@@ -54,6 +57,7 @@ void StringSynthEditor::build(void* parentWindow) {
 
   knobBackground = new CBitmap(kKnobFaceBitmap);
   knobHandle = new CBitmap(kKnobHandleBitmap);
+  knobBitmapsLoaded = knobBackground->isLoaded() && knobHandle->isLoaded();
   for (auto& p : pending) p.store(false, std::memory_order_relaxed);
   anyPending.store(false, std::memory_order_relaxed);
   // From here on a change from another thread is kept for the first idle: a

@@ -61,6 +61,7 @@ class StringSynthEditor : public AEffGUIEditor, public CControlListener {
   ParamViews records[kNumUnits];
   CBitmap* knobBackground = nullptr;
   CBitmap* knobHandle = nullptr;
+  bool knobBitmapsLoaded = false;  // both knob bitmaps, at the last build
   std::atomic<bool> pending[kNumUnits] = {};
   std::atomic<bool> anyPending{false};
   std::atomic<bool> viewsOpen{false};    // every unit built

@@ -1,6 +1,7 @@
 // Drawing contexts of the view kit. A context draws on a surface of pixels
 // (0xAARRGGBB, opaque) through an origin offset; every coordinate handed to
-// it is shifted by that offset. The pixel work lives in one backend file.
+// it is shifted by that offset. The pixel work lives in one file per back
+// end (CairoBackend.cpp, GdiBackend.cpp).
 #pragma once
 
 #include <cstdint>
@@ -103,6 +104,11 @@ class CDrawContext {
   DrawSurface* getSurface() const { return surface; }
 
  protected:
+  // The back end's writable pixel rows (null without a surface), and the
+  // note that they were written.
+  uint32_t* beginPixelWrite(long& stride);
+  void endPixelWrite();
+
   CFrame* frame;
   DrawSurface* surface;
   CPoint offset;

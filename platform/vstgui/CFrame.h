@@ -29,7 +29,8 @@ class CFramePlatform {
   virtual void pumpEvents() = 0;
   // Shows the part of the back buffer that changed.
   virtual void present(const CRect& area) = 0;
-  // The window system's handle of the frame's own window (an X11 window id).
+  // The window system's handle of the frame's own window (an X11 window id,
+  // an HWND on Windows).
   virtual uintptr_t nativeWindow() const { return 0; }
 };
 

@@ -1,6 +1,6 @@
-// The kit's one drawing backend: Cairo on 24-bit image surfaces, text
-// through FreeType with the fonts built into the library, and the flood fill
-// on the surface's pixels. Nothing else in the kit calls Cairo.
+// The kit's drawing backend on Linux: Cairo on 24-bit image surfaces, text
+// through FreeType with the fonts built into the library. Nothing else in
+// the kit calls Cairo.
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -93,17 +93,6 @@ cairo_surface_t* wrapPixels(const uint32_t* data, long width, long height) {
 
 }  // namespace
 
-long standardFontHeight(CFont font) {
-  static const long heights[kNumStandardFonts] = {12, 18, 14, 12, 11, 10, 9, 12};
-  return (font >= 0 && font < kNumStandardFonts) ? heights[font] : 11;
-}
-
-void CDrawContext::setFont(CFont f, long size, long style) {
-  font = (f >= 0 && f < kNumStandardFonts) ? f : kNormalFontSmall;
-  fontSize = size > 0 ? size : standardFontHeight(font);
-  fontStyle = style;
-}
-
 void CDrawContext::setClipRect(const CRect& r) {
   clip = r;
   clipping = true;
@@ -133,16 +122,6 @@ void CDrawContext::lineTo(const CPoint& p) {
     cairo_restore(cr);
   }
   penLocation = p;
-}
-
-void CDrawContext::drawRect(const CRect& r) {
-  CColor keep = fillColor;
-  fillColor = frameColor;
-  fillRect(CRect(r.left, r.top, r.right + 1, r.top + 1));
-  fillRect(CRect(r.left, r.bottom, r.right + 1, r.bottom + 1));
-  fillRect(CRect(r.left, r.top, r.left + 1, r.bottom + 1));
-  fillRect(CRect(r.right, r.top, r.right + 1, r.bottom + 1));
-  fillColor = keep;
 }
 
 void CDrawContext::fillRect(const CRect& r) {
@@ -187,47 +166,6 @@ void CDrawContext::drawEllipse(const CRect& r) {
               r.bottom + offset.v - 0.5);
   cairo_stroke(cr);
   cairo_restore(cr);
-}
-
-void CDrawContext::floodFill(const CPoint& start) {
-  if (!surface) return;
-  long x0 = start.h + offset.h, y0 = start.v + offset.v;
-  long minX = 0, minY = 0, maxX = surface->width, maxY = surface->height;
-  if (clipping) {
-    minX = std::max(minX, clip.left + offset.h);
-    minY = std::max(minY, clip.top + offset.v);
-    maxX = std::min(maxX, clip.right + offset.h);
-    maxY = std::min(maxY, clip.bottom + offset.v);
-  }
-  if (x0 < minX || y0 < minY || x0 >= maxX || y0 >= maxY) return;
-  cairo_surface_flush(surface->surface);
-  uint32_t* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface->surface));
-  long stride = cairo_image_surface_get_stride(surface->surface) / 4;
-  const uint32_t mask = 0x00ffffffu;
-  const uint32_t target = data[y0 * stride + x0] & mask;
-  const uint32_t fill = fillColor.argb();
-  if (target == (fill & mask)) return;
-  // Scanline fill with an explicit stack: no recursion depth to run out of.
-  std::vector<CPoint> stack;
-  stack.push_back(CPoint(x0, y0));
-  while (!stack.empty()) {
-    CPoint p = stack.back();
-    stack.pop_back();
-    uint32_t* row = data + p.v * stride;
-    if ((row[p.h] & mask) != target) continue;
-    long l = p.h, r = p.h;
-    while (l - 1 >= minX && (row[l - 1] & mask) == target) --l;
-    while (r + 1 < maxX && (row[r + 1] & mask) == target) ++r;
-    for (long x = l; x <= r; ++x) row[x] = fill;
-    for (long y : {p.v - 1, p.v + 1}) {
-      if (y < minY || y >= maxY) continue;
-      const uint32_t* other = data + y * stride;
-      for (long x = l; x <= r; ++x)
-        if ((other[x] & mask) == target && (x == l || (other[x - 1] & mask) != target))
-          stack.push_back(CPoint(x, y));
-    }
-  }
-  cairo_surface_mark_dirty(surface->surface);
 }
 
 long CDrawContext::getStringWidth(const char* text) {
@@ -289,6 +227,18 @@ void CDrawContext::drawBitmap(const CBitmap& bitmap, const CRect& dest, const CP
   cairo_surface_destroy(image);
 }
 
+uint32_t* CDrawContext::beginPixelWrite(long& stride) {
+  stride = 0;
+  if (!surface) return nullptr;
+  cairo_surface_flush(surface->surface);
+  stride = cairo_image_surface_get_stride(surface->surface) / 4;
+  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface->surface));
+}
+
+void CDrawContext::endPixelWrite() {
+  if (surface) cairo_surface_mark_dirty(surface->surface);
+}
+
 long CDrawContext::getWidth() const { return surface ? surface->width : 0; }
 long CDrawContext::getHeight() const { return surface ? surface->height : 0; }
 
@@ -298,13 +248,6 @@ const uint32_t* CDrawContext::pixels(long& stride) const {
   cairo_surface_flush(surface->surface);
   stride = cairo_image_surface_get_stride(surface->surface) / 4;
   return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface->surface));
-}
-
-uint32_t CDrawContext::getPixel(long x, long y) const {
-  long stride = 0;
-  const uint32_t* data = pixels(stride);
-  if (!data || x < 0 || y < 0 || x >= surface->width || y >= surface->height) return 0;
-  return data[y * stride + x] | 0xff000000u;
 }
 
 bool CDrawContext::writePng(const char* path) const {

@@ -3,9 +3,8 @@
 // the offscreen picture.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -197,6 +196,80 @@ TEST_F(EditorFixture, EveryParameterHasItsUnitAtTheTablesRectangles) {
 
 // Without the knob bitmap the knobs have no size, but captions and value
 // displays keep their places.
+// The picture of program 0 against the layout tables, on whichever back end
+// draws it: every group's ring, face, rounded corners and title tab at its
+// rectangle, and every unit's caption, control and display at theirs, by
+// colours at known points. Text and the rims of curves are left to the
+// back end; nothing here depends on their exact pixels.
+TEST_F(EditorFixture, PictureOfProgramZeroMatchesTheLayoutTables) {
+  effect->setProgram(0);
+  ASSERT_TRUE(editor->open(nullptr));
+  CFrame* frame = editor->getFrame();
+  frame->drawAll();
+  const COffscreenContext& pic = *frame->getBackBuffer();
+  ASSERT_EQ(pic.getWidth(), 851);
+  ASSERT_EQ(pic.getHeight(), 311);
+  auto expectAt = [&](long x, long y, const CColor& c, const std::string& what) {
+    EXPECT_EQ(colourName(pic.getPixelColor(x, y)), colourName(c)) << what << " at " << x << "," << y;
+  };
+  for (const GroupRow& g : kGroupRows) {
+    const CRect& r = g.rect;
+    const std::string name = g.title;
+    const long midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
+    expectAt(r.left - 1, midY, kGrey128, name + " left of the group");
+    expectAt(r.right, midY, kGrey128, name + " right of the group");
+    expectAt(r.right - 20, r.top + 7, kGrey192, name + " top ring");  // right of the tab
+    expectAt(r.right - 20, r.top + 9, kSkyBlue, name + " face below the ring");
+    expectAt(midX, r.bottom - 2, kGrey192, name + " bottom ring");
+    expectAt(midX, r.bottom - 4, kSkyBlue, name + " face above the ring");
+    expectAt(r.left + 1, midY, kGrey192, name + " left ring");
+    expectAt(r.left + 2, midY, kSkyBlue, name + " face right of the ring");
+    expectAt(r.right - 2, midY, kGrey192, name + " right ring");
+    expectAt(r.right - 4, midY, kSkyBlue, name + " face left of the ring");
+    for (auto [x, y] : {std::pair{r.left, r.top + 7}, {r.right - 1, r.top + 7},
+                        {r.left, r.bottom - 1}, {r.right - 1, r.bottom - 1}})
+      expectAt(x, y, kGrey128, name + " rounded corner");
+    expectAt(r.left + 18, r.top, kGrey192, name + " title tab frame");
+    expectAt(r.left + 74, r.top + 3, kGrey128, name + " right of the title tab");
+    EXPECT_TRUE(hasColour(pic, CRect(r.left + 21, r.top + 2, r.left + 70, r.top + 13), kDeepBlue))
+        << name << " title text";
+  }
+  for (const UnitRow& row : kUnitRows) {
+    const CRect& g = kGroupRows[row.group].rect;
+    const UnitRects u = unitRects(row, 40, 40);
+    auto place = [&](const CRect& r) { return CRect(g.left + r.left, g.top + r.top, g.left + r.right, g.top + r.bottom); };
+    const std::string name = row.caption;
+    const CRect caption = place(u.caption), control = place(u.control);
+    expectAt(caption.left, caption.top, kDeepBlue, name + " caption corner");
+    expectAt(caption.right - 1, caption.bottom - 1, kDeepBlue, name + " caption corner");
+    EXPECT_TRUE(hasColour(pic, caption, kGold)) << name << " caption text";
+    if (!u.display.isEmpty()) {
+      const CRect display = place(u.display);
+      expectAt(display.left, display.top, kDeepBlue, name + " display corner");
+      expectAt(display.right - 1, display.bottom - 1, kDeepBlue, name + " display corner");
+      EXPECT_TRUE(hasColour(pic, display, kGold)) << name << " display text";
+    }
+    switch (row.kind) {
+      case UnitKind::Knob:
+        for (auto [x, y] : {std::pair{control.left, control.top}, {control.right - 1, control.bottom - 1}})
+          expectAt(x, y, kSkyBlue, name + " knob face corner");
+        // Below the centre, in the gap the handle never enters.
+        expectAt(control.left + 20, control.top + 32, kDeepBlue, name + " knob disc");
+        break;
+      case UnitKind::Fader:
+        expectAt(control.left, control.top, kDeepBlue, name + " fader corner");
+        EXPECT_TRUE(hasColour(pic, control, kGold)) << name << " fader bar";
+        break;
+      case UnitKind::Selector:
+        EXPECT_TRUE(hasColour(pic, control, kDeepBlue)) << name << " segment background";
+        EXPECT_TRUE(hasColour(pic, control, kGold)) << name << " selected segment";
+        EXPECT_TRUE(hasColour(pic, control, kSkyBlue)) << name << " other segments";
+        break;
+    }
+  }
+  std::printf("program 0 picture checked against the layout tables\n");
+}
+
 TEST(EditorLayoutRules, MissingKnobBitmapEmptiesOnlyTheKnobs) {
   for (const UnitRow& row : kUnitRows) {
     if (row.kind != UnitKind::Knob) continue;
@@ -476,11 +549,19 @@ TEST_F(EditorFixture, OffscreenPictureOfTheWholeEditor) {
                                const_cast<char*>(path.c_str()), 0),
             1);
   EXPECT_EQ(editor->getFrame(), nullptr);
-  cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-  ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-  EXPECT_EQ(cairo_image_surface_get_width(png), 851);
-  EXPECT_EQ(cairo_image_surface_get_height(png), 311);
-  cairo_surface_destroy(png);
+  // A PNG: the signature, then the header chunk with the size.
+  unsigned char head[24] = {0};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+  std::fclose(f);
+  EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+  EXPECT_EQ(std::memcmp(head + 12, "IHDR", 4), 0);
+  auto be32 = [&](int at) {
+    return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) | head[at + 3];
+  };
+  EXPECT_EQ(be32(16), 851u);
+  EXPECT_EQ(be32(20), 311u);
   std::printf("editor picture: %s\n", path.c_str());
   EXPECT_EQ(effect->dispatcher(effVendorSpecific, kEditorPictureRequest, 0,
                                const_cast<char*>("/nonexistent-folder/x.png"), 0),

@@ -13,6 +13,16 @@
 #include "CFrame.h"
 #include "vstgui.h"
 
+// Text is placed by its advance width. GDI hints the advances at a whole
+// pixel size, Cairo at the font's own fractional size: GDI's words come out
+// up to two pixels narrower ("Main" 22 against 24), so the same ink is
+// centred up to half a pixel further off.
+#ifdef _WIN32
+constexpr double kTextCentreSlack = 1.5;
+#else
+constexpr double kTextCentreSlack = 1.0;
+#endif
+
 // One scripted input state: where the pointer is and what is held.
 struct InputStep {
   long x;

@@ -119,6 +119,140 @@ TEST(CBitmapResources, InstallingTheSameTableAgainNeverHidesIt) {
   EXPECT_EQ(findBitmapResource(8), nullptr);
 }
 
+// One table of drawing cases for every back end (Cairo on Linux, GDI on
+// Windows): each probe must hold on both. Where they rasterise differently
+// the case probes only what both agree on, and says which pixels differ.
+struct Probe {
+  enum Kind { Exact, Ink, Untouched } kind;
+  long x, y;
+  CColor colour = kBack;  // for Exact
+};
+struct PixelCase {
+  const char* name;
+  void (*draw)(COffscreenContext&);
+  std::vector<Probe> probes;
+};
+
+const uint32_t kBitmap3x3[9] = {0xff010203u, 0xff040506u, 0xff070809u,  //
+                                0xff0a0b0cu, 0xff0d0e0fu, 0xff101112u,  //
+                                0xff131415u, 0xff161718u, 0xff191a1bu};
+
+const PixelCase kPixelCases[] = {
+    {"fill: columns left ... right - 1, rows top ... bottom - 1",
+     [](COffscreenContext& c) { c.setFillColor(kRed); c.fillRect(CRect(2, 2, 5, 4)); },
+     {{Probe::Exact, 2, 2, kRed}, {Probe::Exact, 4, 3, kRed}, {Probe::Untouched, 5, 3},
+      {Probe::Untouched, 4, 4}, {Probe::Untouched, 1, 2}}},
+    {"outline: both edges included",
+     [](COffscreenContext& c) { c.setFrameColor(kBlue); c.drawRect(CRect(1, 6, 4, 8)); },
+     {{Probe::Exact, 1, 6, kBlue}, {Probe::Exact, 4, 8, kBlue}, {Probe::Exact, 4, 6, kBlue},
+      {Probe::Exact, 1, 8, kBlue}, {Probe::Untouched, 2, 7}, {Probe::Untouched, 5, 8},
+      {Probe::Untouched, 1, 9}}},
+    {"horizontal and vertical lines: both end points drawn",
+     [](COffscreenContext& c) {
+       c.setFrameColor(kRed);
+       c.moveTo(CPoint(2, 3));
+       c.lineTo(CPoint(9, 3));
+       c.moveTo(CPoint(12, 9));
+       c.lineTo(CPoint(12, 1));
+     },
+     {{Probe::Exact, 2, 3, kRed}, {Probe::Exact, 9, 3, kRed}, {Probe::Exact, 5, 3, kRed},
+      {Probe::Untouched, 1, 3}, {Probe::Untouched, 10, 3}, {Probe::Untouched, 5, 2},
+      {Probe::Untouched, 5, 4}, {Probe::Exact, 12, 1, kRed}, {Probe::Exact, 12, 9, kRed},
+      {Probe::Untouched, 12, 0}, {Probe::Untouched, 12, 10}, {Probe::Untouched, 11, 5}}},
+    {"45-degree line: exactly the diagonal pixels",
+     [](COffscreenContext& c) {
+       c.setFrameColor(kBlue);
+       c.moveTo(CPoint(1, 1));
+       c.lineTo(CPoint(8, 8));
+     },
+     {{Probe::Exact, 1, 1, kBlue}, {Probe::Exact, 4, 4, kBlue}, {Probe::Exact, 8, 8, kBlue},
+      {Probe::Untouched, 2, 1}, {Probe::Untouched, 1, 2}, {Probe::Untouched, 9, 9},
+      {Probe::Untouched, 0, 0}}},
+    // The steps of a shallow line fall where each rasteriser puts them (they
+    // agree for this line; a step at a half-pixel tie may round either way).
+    {"shallow line: its end points; the steps between may differ",
+     [](COffscreenContext& c) {
+       c.setFrameColor(kRed);
+       c.moveTo(CPoint(1, 10));
+       c.lineTo(CPoint(13, 14));
+     },
+     {{Probe::Exact, 1, 10, kRed}, {Probe::Exact, 13, 14, kRed}, {Probe::Untouched, 0, 10},
+      {Probe::Untouched, 14, 14}, {Probe::Untouched, 13, 10}, {Probe::Untouched, 1, 14}}},
+    // Cairo blends the rim (soft edges), GDI draws it hard: the pixels the
+    // curve passes through may differ, the inside and outside do not.
+    {"filled ellipse: inside the box; the rim may differ",
+     [](COffscreenContext& c) { c.setFillColor(kRed); c.fillEllipse(CRect(2, 2, 14, 12)); },
+     {{Probe::Exact, 8, 7, kRed}, {Probe::Exact, 3, 7, kRed}, {Probe::Exact, 12, 7, kRed},
+      {Probe::Exact, 8, 3, kRed}, {Probe::Exact, 8, 10, kRed}, {Probe::Untouched, 2, 2},
+      {Probe::Untouched, 13, 11}, {Probe::Untouched, 1, 7}, {Probe::Untouched, 14, 7},
+      {Probe::Untouched, 8, 1}, {Probe::Untouched, 8, 12}}},
+    {"ellipse outline: on the box's edges at the middles, inside untouched",
+     [](COffscreenContext& c) { c.setFrameColor(kBlue); c.drawEllipse(CRect(2, 2, 14, 12)); },
+     {{Probe::Ink, 8, 2}, {Probe::Ink, 2, 7}, {Probe::Ink, 13, 7}, {Probe::Ink, 8, 11},
+      {Probe::Untouched, 8, 7}, {Probe::Untouched, 2, 2}, {Probe::Untouched, 14, 7},
+      {Probe::Untouched, 8, 12}}},
+    {"clip rectangle: nothing outside; reset clips nothing",
+     [](COffscreenContext& c) {
+       c.setClipRect(CRect(4, 4, 8, 8));
+       c.setFillColor(kRed);
+       c.fillRect(CRect(0, 0, 16, 16));
+       c.resetClipRect();
+       c.fillRect(CRect(0, 0, 1, 1));
+     },
+     {{Probe::Exact, 4, 4, kRed}, {Probe::Exact, 7, 7, kRed}, {Probe::Untouched, 3, 4},
+      {Probe::Untouched, 8, 7}, {Probe::Untouched, 4, 3}, {Probe::Untouched, 7, 8},
+      {Probe::Exact, 0, 0, kRed}}},
+    {"offset: drawing and the clip both shift",
+     [](COffscreenContext& c) {
+       c.setOffset(CPoint(3, 2));
+       c.setClipRect(CRect(0, 0, 2, 2));
+       c.setFillColor(kBlue);
+       c.fillRect(CRect(-5, -5, 10, 10));
+     },
+     {{Probe::Exact, 3, 2, kBlue}, {Probe::Exact, 4, 3, kBlue}, {Probe::Untouched, 5, 3},
+      {Probe::Untouched, 2, 2}, {Probe::Untouched, 4, 4}}},
+    {"bitmap: the part from the source offset, nothing beyond the bitmap",
+     [](COffscreenContext& c) {
+       CBitmap* b = new CBitmap(3, 3, kBitmap3x3);
+       c.drawBitmap(*b, CRect(5, 5, 9, 9), CPoint(1, 1));
+       b->forget();
+     },
+     {{Probe::Exact, 5, 5, CColor::fromArgb(kBitmap3x3[4])},
+      {Probe::Exact, 6, 6, CColor::fromArgb(kBitmap3x3[8])},
+      {Probe::Exact, 6, 5, CColor::fromArgb(kBitmap3x3[5])}, {Probe::Untouched, 7, 7},
+      {Probe::Untouched, 7, 5}, {Probe::Untouched, 4, 4}, {Probe::Untouched, 5, 4}}},
+    // Glyph shapes differ between the rasterisers; the clip does not.
+    {"text: clipped to its rectangle",
+     [](COffscreenContext& c) {
+       c.setFont(kNormalFontSmall);
+       c.setFontColor(kWhiteCColor);
+       c.drawString("WWWWWWWW", CRect(2, 2, 10, 14), false, kLeftText);
+     },
+     {{Probe::Untouched, 1, 8}, {Probe::Untouched, 10, 8}, {Probe::Untouched, 12, 8},
+      {Probe::Untouched, 5, 1}, {Probe::Untouched, 5, 14}}},
+};
+
+TEST(CDrawContextPixels, OneTableForEveryBackEnd) {
+  for (const PixelCase& pc : kPixelCases) {
+    COffscreenContext c(nullptr, 16, 16, kBack);
+    pc.draw(c);
+    for (const Probe& p : pc.probes) {
+      const CColor got = c.getPixelColor(p.x, p.y);
+      switch (p.kind) {
+        case Probe::Exact:
+          EXPECT_EQ(got, p.colour) << pc.name << " at " << p.x << "," << p.y;
+          break;
+        case Probe::Ink:
+          EXPECT_FALSE(got == kBack) << pc.name << " at " << p.x << "," << p.y;
+          break;
+        case Probe::Untouched:
+          EXPECT_EQ(got, kBack) << pc.name << " at " << p.x << "," << p.y;
+          break;
+      }
+    }
+  }
+}
+
 TEST(CDrawContextPixels, FillsAreHalfOpenOutlinesInclusive) {
   COffscreenContext c(nullptr, 10, 10, kBack);
   c.setFillColor(kRed);

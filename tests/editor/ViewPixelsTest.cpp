@@ -25,12 +25,14 @@ void expectPixels(const CDrawContext& c, const std::vector<PixelCheck>& table) {
 }
 
 // The centre of the ink inside area lies within a pixel of the centre of
-// target (both as continuous coordinates).
+// target (both as continuous coordinates); across, within the back end's
+// text slack (EditorTestSupport.h).
 void expectCentred(const CDrawContext& c, const CRect& area, const CColor& back,
                    const CRect& target, const char* what, bool vertically = true) {
   const CRect ink = inkBox(c, area, back);
   ASSERT_FALSE(ink.isEmpty()) << what;
-  EXPECT_LE(std::fabs((ink.left + ink.right) / 2.0 - (target.left + target.right) / 2.0), 1.0)
+  EXPECT_LE(std::fabs((ink.left + ink.right) / 2.0 - (target.left + target.right) / 2.0),
+            kTextCentreSlack)
       << what << ": ink " << ink.left << ".." << ink.right;
   if (vertically) {
     EXPECT_LE(std::fabs((ink.top + ink.bottom) / 2.0 - (target.top + target.bottom) / 2.0), 1.0)

@@ -5,6 +5,6 @@ set -euo pipefail
 for bits in 64 32; do
   log "build (mingw-w64, Windows $bits-bit)"
   configure_and_build "$ROOT/build-win$bits" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw$bits.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw$bits.cmake" -DTW_HOST_BUILD="$TW_BUILD" \
     -DTW_OTHER_BITNESS_DLL="$ROOT/build-win$((96 - bits))/plugin/tanglewire-vs.dll"
 done

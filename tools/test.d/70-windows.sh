@@ -2,6 +2,10 @@
 # Windows tests under wine, 64- and 32-bit: each build folder's ctest, with
 # wine as the cross-compiling emulator in the build's own headless prefix.
 set -euo pipefail
+# The X11-driver prefix of the editor window tests, shared by both bitnesses
+# (the tests would make it at their first run, inside their time limit).
+bash "$ROOT/tools/wine/prefix.sh" "$TW_BUILD/wine-prefix-x11" x11 \
+  || { echo "windows: the X11-driver wine prefix could not be made" >&2; exit 1; }
 for bits in 64 32; do
   dir="$ROOT/build-win$bits"
   [ -f "$dir/CTestTestfile.cmake" ] || { echo "windows $bits-bit: $dir is not built (./run build makes it)" >&2; exit 1; }

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Creates a headless wine prefix for 64- and 32-bit programs:
-#   tools/wine/prefix.sh DIR
-# No display (the null graphics driver still lets windows and dialogs be
-# created), no Mono or Gecko prompts. Exits non-zero with one line saying why
+# Creates a wine prefix for 64- and 32-bit programs:
+#   tools/wine/prefix.sh DIR [null|x11]
+# null (the default): headless, the null graphics driver still lets windows
+# and dialogs be created; x11: the X11 driver, for programs run on an X
+# display (the window tests under Xvfb). No Mono or Gecko prompts. Exits non-zero with one line saying why
 # when wine is missing or does not start.
 set -euo pipefail
-dir=${1:?usage: prefix.sh DIR}
+dir=${1:?usage: prefix.sh DIR [null|x11]}
+driver=${2:-null}
+case $driver in null|x11) ;; *) echo "wine prefix: unknown graphics driver $driver" >&2; exit 2;; esac
 mkdir -p "$dir"; dir=$(cd "$dir" && pwd)
 export WINEPREFIX=$dir WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
@@ -18,7 +21,7 @@ mkdir -p "$WINEPREFIX"
 if ! timeout 300 /usr/lib/wine/wine64 wineboot -i >"$WINEPREFIX.log" 2>&1; then
   echo "wine prefix: wineboot failed in $WINEPREFIX (log: $WINEPREFIX.log)" >&2; exit 1
 fi
-timeout 120 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$WINEPREFIX.log" 2>&1 \
-  || { echo "wine prefix: setting the null graphics driver failed (log: $WINEPREFIX.log)" >&2; exit 1; }
+timeout 120 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f >>"$WINEPREFIX.log" 2>&1 \
+  || { echo "wine prefix: setting the $driver graphics driver failed (log: $WINEPREFIX.log)" >&2; exit 1; }
 timeout 60 /usr/lib/wine/wineserver -w || true
 touch "$WINEPREFIX/.tw-ready"

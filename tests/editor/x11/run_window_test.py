@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""The editor in a real X11 window: under Xvfb a test host opens the editor
-as a child of its own window; xdotool drags a knob and clicks a selector
-segment; the host must hear the changes through its callback, and a
-screenshot of the window must equal the editor's offscreen picture."""
+"""The editor in a real window on X: under Xvfb a test host (the X11 one,
+or the Windows one under wine's X11 driver) opens the editor as a child of
+its own window; xdotool drags a knob, presses an arrow key and clicks a
+selector segment; the host must hear the changes through its callback, and
+a screenshot of the window must equal the editor's offscreen picture."""
 import os
 import select
 import subprocess
@@ -87,6 +88,14 @@ class Host:
         self.send("value %d" % index)
         return float(self.read_until("VALUE %d " % index).split()[2])
 
+    def settle(self, done, timeout=15):
+        """Reads until done() holds (or the timeout), then a little more."""
+        deadline = time.time() + timeout
+        while time.time() < deadline and not done():
+            if not self._pump(0.05):
+                break
+        self.drain(0.3)
+
     def drain(self, seconds=0.5):
         deadline = time.time() + seconds
         while time.time() < deadline:
@@ -110,7 +119,7 @@ def main():
     host = None
     try:
         host = Host(env)
-        ready = host.read_until("READY")
+        ready = host.read_until("READY", timeout=180)  # wine may make its prefix first
         print(ready)
         if "851 x 311" not in ready:
             fail("editor rectangle: " + ready)
@@ -127,7 +136,7 @@ def main():
         for step in range(1, 6):
             xdotool(env, "mousemove", x, y - direction * 10 * step)
         xdotool(env, "mouseup", 1)
-        host.drain()
+        host.settle(lambda: "END %d" % volume in host.lines)
         heard = automations(host.lines, volume)
         expected = start + direction * 0.25
         if not heard or abs(heard[-1] - expected) > 0.006:
@@ -138,6 +147,17 @@ def main():
             fail("the effect did not store the knob's value")
         print("knob drag: %.4f -> %.4f in %d steps" % (start, heard[-1], len(heard)))
 
+        # An arrow key steps the knob the drag gave the keyboard to.
+        dragged = heard[-1]
+        key, step = ("Up", 0.1) if dragged <= 0.85 else ("Down", -0.1)
+        count = len(heard)
+        xdotool(env, "key", key)
+        host.settle(lambda: len(automations(host.lines, volume)) > count)
+        heard = automations(host.lines, volume)
+        if abs(heard[-1] - (dragged + step)) > 1e-5:
+            fail("%s key: heard %s, expected %.4f" % (key, heard[-3:], dragged + step))
+        print("%s key: %.4f -> %.4f" % (key, dragged, heard[-1]))
+
         # Click the other segment of "Quality" (Misc group at 500, 210;
         # selector 15, 39, 53, 65 inside it, two segments of 13 rows).
         quality = 37
@@ -145,7 +165,7 @@ def main():
         row = 5 if before > 0.5 else 20
         xdotool(env, "mousemove", 500 + 34, 210 + 39 + row)
         xdotool(env, "click", 1)
-        host.drain()
+        host.settle(lambda: automations(host.lines, quality))
         heard = automations(host.lines, quality)
         expected = row / 26.0
         if not heard or abs(heard[-1] - expected) > 1e-5:
@@ -168,7 +188,9 @@ def main():
             fail("reopen: " + reopen)
         print(reopen)
         host.send("quit")
-        host.read_until("BYE")
+        bye = host.read_until("BYE")
+        if "class" in bye and bye != "BYE child gone class gone":
+            fail("after the DLL unloaded: " + bye)
         if host.proc.wait(timeout=20) != 0:
             fail("host exit code %d" % host.proc.returncode)
         print("window test passed")
