@@ -246,69 +246,17 @@ struct Pairs2 {
   friend Pairs2 operator-(Pairs2 x) { return {-x.a, -x.b}; }
 };
 
-struct Pairs4 {
-  struct Mask {
-    Pairs2::Mask lo, hi;
-  };
-  Pairs2 lo, hi;
-  static Mask mask(uint32_t bits) { return {Pairs2::mask(bits), Pairs2::mask(bits >> 4)}; }
-  static void blendStore(double* p, const Mask& m, Pairs4 v) {
-    Pairs2::blendStore(p, m.lo, v.lo);
-    Pairs2::blendStore(p + 4, m.hi, v.hi);
-  }
-  Pairs4() = default;
-  Pairs4(Pairs2 x, Pairs2 y) : lo(x), hi(y) {}
-  Pairs4(double x) : lo(x), hi(x) {}
-  static Pairs4 gather(const double* const* p, int j) {
-    return {Pairs2::gather(p, j), Pairs2::gather(p + 4, j)};
-  }
-  static Pairs4 load(const double* p) { return {Pairs2::load(p), Pairs2::load(p + 4)}; }
-  void store(double* p) const {
-    lo.store(p);
-    hi.store(p + 4);
-  }
-  void scatter(double* const* p, int j) const {
-    lo.scatter(p, j);
-    hi.scatter(p + 4, j);
-  }
-  friend Pairs4 operator+(Pairs4 x, Pairs4 y) { return {x.lo + y.lo, x.hi + y.hi}; }
-  friend Pairs4 operator-(Pairs4 x, Pairs4 y) { return {x.lo - y.lo, x.hi - y.hi}; }
-  friend Pairs4 operator*(Pairs4 x, Pairs4 y) { return {x.lo * y.lo, x.hi * y.hi}; }
-  friend Pairs4 operator/(Pairs4 x, Pairs4 y) { return {x.lo / y.lo, x.hi / y.hi}; }
-  friend Pairs4 operator-(Pairs4 x) { return {-x.lo, -x.hi}; }
-};
+using Pairs4 = bodykernels::Doubled<Pairs2>;
 
 }  // namespace
 
 namespace bodysse2 {
 
-void sampleStep(BodyStepLanes& d) {
-  if (d.lanes > 4)
-    bodykernels::runSampleStep<Pairs4>(d);
-  else
-    bodykernels::runSampleStep<Pairs2>(d);
-}
-
-void coefficientStep(BodySetLanes& d) {
-  if (d.lanes > 4)
-    bodykernels::runCoefficientStep<Pairs4>(d);
-  else
-    bodykernels::runCoefficientStep<Pairs2>(d);
-}
-
-void rowStep(BodyRows& r, BodyRowStep& d) {
-  if (d.lanes > 4)
-    bodykernels::runRowStep<Pairs4>(r, d);
-  else
-    bodykernels::runRowStep<Pairs2>(r, d);
-}
-
-void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
-  if (d.lanes > 4)
-    bodykernels::runRowCoefficients<Pairs4>(r, d);
-  else
-    bodykernels::runRowCoefficients<Pairs2>(r, d);
-}
+using Steps = bodykernels::Widths<Pairs2, Pairs4>;
+void sampleStep(BodyStepLanes& d) { Steps::sampleStep(d); }
+void coefficientStep(BodySetLanes& d) { Steps::coefficientStep(d); }
+void rowStep(BodyRows& r, BodyRowStep& d) { Steps::rowStep(r, d); }
+void rowCoefficients(BodyRows& r, const BodyRowSets& d) { Steps::rowCoefficients(r, d); }
 
 }  // namespace bodysse2
 

@@ -49,68 +49,16 @@ struct Ymm1 {
   friend Ymm1 operator-(Ymm1 x) { return _mm256_xor_pd(x.v, _mm256_set1_pd(-0.0)); }
 };
 
-struct Ymm2 {
-  struct Mask {
-    __m256d lo, hi;
-  };
-  Ymm1 lo, hi;
-  static Mask mask(uint32_t bits) { return {Ymm1::mask(bits), Ymm1::mask(bits >> 4)}; }
-  static void blendStore(double* p, const Mask& m, Ymm2 v) {
-    Ymm1::blendStore(p, m.lo, v.lo);
-    Ymm1::blendStore(p + 4, m.hi, v.hi);
-  }
-  Ymm2() = default;
-  Ymm2(Ymm1 x, Ymm1 y) : lo(x), hi(y) {}
-  Ymm2(double x) : lo(x), hi(x) {}
-  static Ymm2 gather(const double* const* p, int j) {
-    return {Ymm1::gather(p, j), Ymm1::gather(p + 4, j)};
-  }
-  static Ymm2 load(const double* p) { return {Ymm1::load(p), Ymm1::load(p + 4)}; }
-  void store(double* p) const {
-    lo.store(p);
-    hi.store(p + 4);
-  }
-  void scatter(double* const* p, int j) const {
-    lo.scatter(p, j);
-    hi.scatter(p + 4, j);
-  }
-  friend Ymm2 operator+(Ymm2 x, Ymm2 y) { return {x.lo + y.lo, x.hi + y.hi}; }
-  friend Ymm2 operator-(Ymm2 x, Ymm2 y) { return {x.lo - y.lo, x.hi - y.hi}; }
-  friend Ymm2 operator*(Ymm2 x, Ymm2 y) { return {x.lo * y.lo, x.hi * y.hi}; }
-  friend Ymm2 operator/(Ymm2 x, Ymm2 y) { return {x.lo / y.lo, x.hi / y.hi}; }
-  friend Ymm2 operator-(Ymm2 x) { return {-x.lo, -x.hi}; }
-};
+using Ymm2 = bodykernels::Doubled<Ymm1>;
 
 }  // namespace
 
 namespace bodyavx2 {
 
-void sampleStep(BodyStepLanes& d) {
-  if (d.lanes > 4)
-    bodykernels::runSampleStep<Ymm2>(d);
-  else
-    bodykernels::runSampleStep<Ymm1>(d);
-}
-
-void coefficientStep(BodySetLanes& d) {
-  if (d.lanes > 4)
-    bodykernels::runCoefficientStep<Ymm2>(d);
-  else
-    bodykernels::runCoefficientStep<Ymm1>(d);
-}
-
-void rowStep(BodyRows& r, BodyRowStep& d) {
-  if (d.lanes > 4)
-    bodykernels::runRowStep<Ymm2>(r, d);
-  else
-    bodykernels::runRowStep<Ymm1>(r, d);
-}
-
-void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
-  if (d.lanes > 4)
-    bodykernels::runRowCoefficients<Ymm2>(r, d);
-  else
-    bodykernels::runRowCoefficients<Ymm1>(r, d);
-}
+using Steps = bodykernels::Widths<Ymm1, Ymm2>;
+void sampleStep(BodyStepLanes& d) { Steps::sampleStep(d); }
+void coefficientStep(BodySetLanes& d) { Steps::coefficientStep(d); }
+void rowStep(BodyRows& r, BodyRowStep& d) { Steps::rowStep(r, d); }
+void rowCoefficients(BodyRows& r, const BodyRowSets& d) { Steps::rowCoefficients(r, d); }
 
 }  // namespace bodyavx2

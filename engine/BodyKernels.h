@@ -13,7 +13,12 @@
 //       the two steps over the lanes of a BodyStepLanes / BodySetLanes, for
 //       a vector type Vec of doubles with static gather(p, j) and load(p),
 //       and members scatter(p, j) and store(p)
+//   Doubled<Half>: two four-lane vectors side by side as one of eight
+//   Widths<Four, Eight>: the four steps, on Four for up to four lanes and
+//       on Eight above; each lane unit's entry points call these
 #pragma once
+
+#include <cstdint>
 
 #include "BodyLanes.h"
 
@@ -170,5 +175,68 @@ void runRowCoefficients(BodyRows& r, const BodyRowSets& d) {
   Vec::blendStore(r.warpK, l.m, warpK);
   Vec::blendStore(r.norm, l.m, norm);
 }
+
+// Eight lanes as two vectors of four (Half: lanes 0-3, then 4-7).
+template <class Half>
+struct Doubled {
+  struct Mask {
+    typename Half::Mask lo, hi;
+  };
+  Half lo, hi;
+  static Mask mask(uint32_t bits) { return {Half::mask(bits), Half::mask(bits >> 4)}; }
+  static void blendStore(double* p, const Mask& m, Doubled v) {
+    Half::blendStore(p, m.lo, v.lo);
+    Half::blendStore(p + 4, m.hi, v.hi);
+  }
+  Doubled() = default;
+  Doubled(Half x, Half y) : lo(x), hi(y) {}
+  Doubled(double x) : lo(x), hi(x) {}
+  static Doubled gather(const double* const* p, int j) {
+    return {Half::gather(p, j), Half::gather(p + 4, j)};
+  }
+  static Doubled load(const double* p) { return {Half::load(p), Half::load(p + 4)}; }
+  void store(double* p) const {
+    lo.store(p);
+    hi.store(p + 4);
+  }
+  void scatter(double* const* p, int j) const {
+    lo.scatter(p, j);
+    hi.scatter(p + 4, j);
+  }
+  friend Doubled operator+(Doubled x, Doubled y) { return {x.lo + y.lo, x.hi + y.hi}; }
+  friend Doubled operator-(Doubled x, Doubled y) { return {x.lo - y.lo, x.hi - y.hi}; }
+  friend Doubled operator*(Doubled x, Doubled y) { return {x.lo * y.lo, x.hi * y.hi}; }
+  friend Doubled operator/(Doubled x, Doubled y) { return {x.lo / y.lo, x.hi / y.hi}; }
+  friend Doubled operator-(Doubled x) { return {-x.lo, -x.hi}; }
+};
+
+// The four steps on the narrower vector when four lanes are enough.
+template <class Four, class Eight>
+struct Widths {
+  static void sampleStep(BodyStepLanes& d) {
+    if (d.lanes > 4)
+      runSampleStep<Eight>(d);
+    else
+      runSampleStep<Four>(d);
+  }
+  static void coefficientStep(BodySetLanes& d) {
+    if (d.lanes > 4)
+      runCoefficientStep<Eight>(d);
+    else
+      runCoefficientStep<Four>(d);
+  }
+  static void rowStep(BodyRows& r, BodyRowStep& d) {
+    if (d.lanes > 4)
+      runRowStep<Eight>(r, d);
+    else
+      runRowStep<Four>(r, d);
+  }
+  static void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
+    if (d.lanes > 4)
+      runRowCoefficients<Eight>(r, d);
+    else
+      runRowCoefficients<Four>(r, d);
+  }
+};
 
 }  // namespace bodykernels
