@@ -5,87 +5,19 @@ must reach the plug-in as port writes (and the plug-in must store the
 value); a value the host sets must reach the UI (the next drag starts from
 it); the UI closes and opens again, and leaves no window behind."""
 import os
-import select
-import subprocess
 import sys
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xsession import LineHost, fail, start_xvfb, stop_xvfb, xdotool  # noqa: E402
 
 HOST, BUNDLE_DIR = sys.argv[1], sys.argv[2]
 VOLUME = 35
 KNOB = (10 + 35, 130 + 49)  # Main group at 10, 130; the Volume knob's centre
 
 
-def fail(message):
-    print("FAIL:", message)
-    sys.exit(1)
-
-
-def start_xvfb():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    deadline = time.time() + 20
-    while time.time() < deadline and not number.endswith(b"\n"):
-        if select.select([read], [], [], 0.5)[0]:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-    os.close(read)
-    if not number.strip():
-        xvfb.kill()
-        fail("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
-
-
-class Host:
+class Host(LineHost):
     def __init__(self, env):
-        self.proc = subprocess.Popen([HOST, BUNDLE_DIR], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, env=env)
-        self.lines, self.unread, self.pending = [], [], b""
-
-    def pump(self, timeout):
-        if not select.select([self.proc.stdout.fileno()], [], [], timeout)[0]:
-            return True
-        chunk = os.read(self.proc.stdout.fileno(), 4096)
-        if not chunk:
-            return False
-        self.pending += chunk
-        while b"\n" in self.pending:
-            line, self.pending = self.pending.split(b"\n", 1)
-            text = line.decode(errors="replace").strip()
-            self.lines.append(text)
-            self.unread.append(text)
-        return True
-
-    def read_until(self, prefix, timeout=20):
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            while self.unread:
-                line = self.unread.pop(0)
-                if line.startswith(prefix):
-                    return line
-            if not self.pump(0.2):
-                break
-        fail("no %s from the host; heard: %s" % (prefix, self.lines[-10:]))
-
-    def send(self, command):
-        self.proc.stdin.write((command + "\n").encode())
-        self.proc.stdin.flush()
-
-    def drain(self, seconds=0.5):
-        deadline = time.time() + seconds
-        while time.time() < deadline and self.pump(0.05):
-            pass
-        self.unread.clear()
-
-
-def xdotool(env, *args):
-    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
-    time.sleep(0.08)
+        super().__init__([HOST, BUNDLE_DIR], env)
 
 
 def drag(env, host, dy_per_step):
@@ -157,11 +89,7 @@ def main():
     finally:
         if host and host.proc.poll() is None:
             host.proc.kill()
-        xvfb.terminate()
-        try:
-            xvfb.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            xvfb.kill()
+        stop_xvfb(xvfb)
 
 
 main()

@@ -5,108 +5,22 @@ its own window; xdotool drags a knob, presses an arrow key and clicks a
 selector segment; the host must hear the changes through its callback, and
 a screenshot of the window must equal the editor's offscreen picture."""
 import os
-import select
-import subprocess
 import sys
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from xsession import LineHost, fail, start_xvfb, stop_xvfb, xdotool  # noqa: E402
 
 HOST, PLUGIN, OUT = sys.argv[1], sys.argv[2], sys.argv[3]
 os.makedirs(OUT, exist_ok=True)
 
 
-def fail(message):
-    print("FAIL:", message)
-    sys.exit(1)
-
-
-def start_xvfb():
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write,),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    deadline = time.time() + 20
-    while time.time() < deadline and not number.endswith(b"\n"):
-        ready, _, _ = select.select([read], [], [], 0.5)
-        if ready:
-            chunk = os.read(read, 16)
-            if not chunk:
-                break
-            number += chunk
-    os.close(read)
-    if not number.strip():
-        xvfb.kill()
-        fail("Xvfb did not start")
-    return xvfb, ":" + number.decode().strip()
-
-
-class Host:
-    """The test host as a child process; its output is read unbuffered from
-    the pipe and split into lines here."""
-
+class Host(LineHost):
     def __init__(self, env):
-        self.proc = subprocess.Popen([HOST, PLUGIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     env=env)
-        self.lines = []
-        self.pending = b""
-        self.unread = []
-
-    def _pump(self, timeout):
-        ready, _, _ = select.select([self.proc.stdout.fileno()], [], [], timeout)
-        if not ready:
-            return True
-        chunk = os.read(self.proc.stdout.fileno(), 4096)
-        if not chunk:
-            return False
-        self.pending += chunk
-        while b"\n" in self.pending:
-            line, self.pending = self.pending.split(b"\n", 1)
-            text = line.decode(errors="replace").strip()
-            self.lines.append(text)
-            self.unread.append(text)
-        return True
-
-    def read_until(self, prefixes, timeout=20):
-        if isinstance(prefixes, str):
-            prefixes = (prefixes,)
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            while self.unread:
-                line = self.unread.pop(0)
-                if line.startswith(prefixes):
-                    return line
-            if not self._pump(0.2):
-                break
-        fail("no %s from the host; heard: %s" % (prefixes, self.lines[-10:]))
-
-    def send(self, command):
-        self.proc.stdin.write((command + "\n").encode())
-        self.proc.stdin.flush()
+        super().__init__([HOST, PLUGIN], env)
 
     def value(self, index):
         self.send("value %d" % index)
         return float(self.read_until("VALUE %d " % index).split()[2])
-
-    def settle(self, done, timeout=15):
-        """Reads until done() holds (or the timeout), then a little more."""
-        deadline = time.time() + timeout
-        while time.time() < deadline and not done():
-            if not self._pump(0.05):
-                break
-        self.drain(0.3)
-
-    def drain(self, seconds=0.5):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if not self._pump(0.05):
-                return
-        self.unread.clear()
-
-
-def xdotool(env, *args):
-    subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
-    time.sleep(0.08)
 
 
 def automations(lines, index):
@@ -197,11 +111,7 @@ def main():
     finally:
         if host and host.proc.poll() is None:
             host.proc.kill()
-        xvfb.terminate()
-        try:
-            xvfb.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            xvfb.kill()
+        stop_xvfb(xvfb)
 
 
 main()
