@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "EditorPicture.h"
+#include "../HostLines.h"
 #include "PngWriter.h"
 #include "Win32Window.h"
 #include "vst2abi.h"
@@ -28,21 +29,8 @@ namespace {
 
 constexpr UINT kCommand = WM_APP + 1;  // lParam: a new std::string
 
-intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-  switch (opcode) {
-    case audioMasterVersion: return 2400;
-    case audioMasterAutomate: std::printf("AUTOMATE %d %.6f\n", index, double(opt)); break;
-    case audioMasterBeginEdit: std::printf("BEGIN %d\n", index); break;
-    case audioMasterEndEdit: std::printf("END %d\n", index); break;
-    default: break;
-  }
-  std::fflush(stdout);
-  return 0;
-}
-
-intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
-  return e->dispatcher(e, op, index, value, ptr, 0.0f);
-}
+using hostlines::call;
+using hostlines::hostCallback;
 
 // Reads back a PNG of our own writer (8-bit RGB, stored deflate blocks).
 bool readOwnPng(const std::string& path, std::vector<uint32_t>& pixels, long& w, long& h) {

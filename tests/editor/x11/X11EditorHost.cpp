@@ -18,25 +18,13 @@
 #include <string>
 
 #include "EditorPicture.h"
+#include "../HostLines.h"
 #include "vst2abi.h"
 
 namespace {
 
-intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-  switch (opcode) {
-    case audioMasterVersion: return 2400;
-    case audioMasterAutomate: std::printf("AUTOMATE %d %.6f\n", index, double(opt)); break;
-    case audioMasterBeginEdit: std::printf("BEGIN %d\n", index); break;
-    case audioMasterEndEdit: std::printf("END %d\n", index); break;
-    default: break;
-  }
-  std::fflush(stdout);
-  return 0;
-}
-
-intptr_t call(AEffect* e, int32_t op, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
-  return e->dispatcher(e, op, index, value, ptr, 0.0f);
-}
+using hostlines::call;
+using hostlines::hostCallback;
 
 // Compares the child window's pixels with the offscreen picture.
 long compare(Display* d, Window child, const std::string& dir, AEffect* effect) {
