@@ -19,14 +19,6 @@ std::string trimmed(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a);
 }
 
-std::string shellQuoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
 
 }  // namespace
 
@@ -70,6 +62,15 @@ HostRun runHost(const std::string& script, const std::string& scalesFile) {
   return run;
 }
 #else
+std::string shellQuoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
 HostRun runHost(const std::string& script, const std::string& scalesFile) {
   char pattern[] = "/tmp/tonalink-dialogs-XXXXXX";
   HostRun run;

@@ -18,6 +18,7 @@
 #include "ResourceTable.h"
 #include "StringSynthEdit.h"
 #include "StringSynthEditor.h"
+#include "HostWindow.h"
 #include "Win32Window.h"
 
 namespace {
@@ -29,30 +30,9 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
   return 0;
 }
 
-HWND makeHostWindow() {
-  static const wchar_t kHostClass[] = L"TwTestEditorHost";
-  static const bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kHostClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  if (!registered) return nullptr;
-  return CreateWindowExW(0, kHostClass, L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900,
-                         360, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-void dispatchAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-HWND kitChild(HWND host) { return FindWindowExW(host, nullptr, kKitWindowClass, nullptr); }
+HWND makeHostWindow() { return hostwindow::make(900, 360); }
+using hostwindow::dispatchAll;
+using hostwindow::kitChild;
 
 intptr_t dispatch(AEffect* e, int32_t op, intptr_t value = 0, void* ptr = nullptr) {
   return e->dispatcher(e, op, 0, value, ptr, 0);
@@ -168,7 +148,6 @@ struct Fault {
   void (*cure)(HWND& parent);
 };
 
-const BitmapResource* gKept[2];
 BitmapResource gWithoutKnob[2];
 
 const Fault kFaults[] = {

@@ -11,35 +11,14 @@
 #include "EditorTestSupport.h"
 #include "GdiFonts.h"
 #include "GdiObjectCount.h"
+#include "HostWindow.h"
 #include "Win32Window.h"
 
 namespace {
 
-// The host's top-level window.
-HWND makeHostWindow() {
-  static const wchar_t kHostClass[] = L"TwTestHostWindow";
-  static bool registered = [] {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kHostClass;
-    return RegisterClassExW(&wc) != 0;
-  }();
-  if (!registered) return nullptr;
-  return CreateWindowExW(0, kHostClass, L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 400,
-                         300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-}
-
-void dispatchAll() {
-  MSG m;
-  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-}
-
-HWND kitChild(HWND host) { return FindWindowExW(host, nullptr, kKitWindowClass, nullptr); }
+HWND makeHostWindow() { return hostwindow::make(400, 300); }
+using hostwindow::dispatchAll;
+using hostwindow::kitChild;
 
 LPARAM at(long x, long y) { return MAKELPARAM(x, y); }
 
