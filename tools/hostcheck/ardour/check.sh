@@ -4,36 +4,38 @@
 # in a new process and finds the changed state again, then unloads it.
 #
 #   check.sh --plugin PATH|URI [--format vst|lv2] [--lv2-path DIR]
-#            [--expect-params N] [--expect-programs N] [--min-peak X]
+#            [--expect-params N] [--expect-programs N] [--min-peak X] [--max-peak X]
 #            [--name NAME] [--program N] [--program-after N] [--notes 60,64,67]
 #            [--note-seconds S] [--rate HZ] [--instances N] [--keep DIR]
 #
 # One "PASS: step: ..." or "FAIL: step: ..." line per step (ardour, scan,
 # load, play, save, restore, unload), then "N passed, M failed". Exit 0 when
-# every step passed, 1 when one failed, 2 for a bad command line.
+# every step passed, 1 when one failed, 2 for a bad command line. The play
+# step fails when the export's peak passes --max-peak (default 16, +24 dBFS;
+# 0 turns the limit off).
 set -uo pipefail
 export LC_ALL=C
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ARDOUR_LIB=${ARDOUR_LIB:-/usr/lib/ardour7}
 
-usage() { sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
 bad_usage() { echo "check.sh: $*" >&2; exit 2; }
 
-FORMAT=vst PLUGIN="" LV2_PATH="" EXPECT_PARAMS="" EXPECT_PROGRAMS="" MIN_PEAK=0.001
+FORMAT=vst PLUGIN="" LV2_PATH="" EXPECT_PARAMS="" EXPECT_PROGRAMS="" MIN_PEAK=0.001 MAX_PEAK=16
 NAME="" PROGRAM=0 PROGRAM_AFTER="" NOTES=60,64,67 NOTE_SECONDS=0.5 RATE=44100
 INSTANCES=1 KEEP=""
 LEAD=0.5 TAIL=1.0 PARAM_VALUE=0.123456
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
-    --format|--plugin|--lv2-path|--expect-params|--expect-programs|--min-peak|--name|\
+    --format|--plugin|--lv2-path|--expect-params|--expect-programs|--min-peak|--max-peak|--name|\
     --program|--program-after|--notes|--note-seconds|--rate|--instances|--keep)
       [ $# -ge 2 ] || bad_usage "$1 needs a value"
       v=$2
       case $1 in
         --format) FORMAT=$v ;; --plugin) PLUGIN=$v ;; --lv2-path) LV2_PATH=$v ;;
         --expect-params) EXPECT_PARAMS=$v ;; --expect-programs) EXPECT_PROGRAMS=$v ;;
-        --min-peak) MIN_PEAK=$v ;; --name) NAME=$v ;; --program) PROGRAM=$v ;;
+        --min-peak) MIN_PEAK=$v ;; --max-peak) MAX_PEAK=$v ;; --name) NAME=$v ;; --program) PROGRAM=$v ;;
         --program-after) PROGRAM_AFTER=$v ;; --notes) NOTES=$v ;;
         --note-seconds) NOTE_SECONDS=$v ;; --rate) RATE=$v ;;
         --instances) INSTANCES=$v ;; --keep) KEEP=$v ;;
@@ -51,6 +53,7 @@ case $FORMAT in vst|lv2) ;; *) bad_usage "--format must be vst or lv2" ;; esac
 [ -z "$PROGRAM_AFTER" ] || whole "$PROGRAM_AFTER" || bad_usage "--program-after must be a whole number"
 whole "$PROGRAM" || bad_usage "--program must be a whole number"
 number "$MIN_PEAK" || bad_usage "--min-peak must be a number"
+number "$MAX_PEAK" || bad_usage "--max-peak must be a number"
 number "$NOTE_SECONDS" || bad_usage "--note-seconds must be a number"
 [[ $NOTES =~ ^[0-9]{1,3}(,[0-9]{1,3})*$ ]] || bad_usage "--notes must look like 60,64,67"
 whole "$RATE" && [ "$RATE" -ge 8000 ] && [ "$RATE" -le 192000 ] || bad_usage "--rate must be 8000 to 192000"
@@ -282,7 +285,7 @@ said_all_are play wired 1 || why="$why, a track is not wired to the master bus"
 [ "$(said_last play export)" = ok ] || why="$why, export: $(said_last play export)"
 [ -z "$why" ] || [ -n "$(said_last play export)" ] || why="$why, $(why_stopped play)"
 if [ -z "$why" ]; then
-  analysis=$(python3 "$HERE/wav_check.py" "$W/export/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT")
+  analysis=$(python3 "$HERE/wav_check.py" "$W/export/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT" "$MAX_PEAK")
   if [ $? -eq 0 ]; then
     pass play "$([ "${programs:-0}" = 0 ] && echo "no programs" || echo "program $PROGRAM"), notes $NOTES after ${LEAD}s of silence, exported at $RATE Hz: ${analysis#ok }"
   else
