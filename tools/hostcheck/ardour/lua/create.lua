@@ -6,7 +6,6 @@ dofile(R.lua_dir .. "/hostcheck.lua")
 start_engine()
 create_session(R.session_dir, R.session_name, R.rate)
 if not Session then give_up("Ardour could not create a session") end
-wait_for_midnam_loader()
 report("rate", Session:nominal_sample_rate())
 
 local info, listed = find_plugin_info()

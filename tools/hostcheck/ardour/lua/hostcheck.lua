@@ -16,30 +16,7 @@ function give_up(reason)
   os.exit(3)
 end
 
--- Ardour parses its MIDI name documents (some hundred files) in a
--- background thread, MIDNAMLoader, that starts with the process. Session and
--- plug-in work beside it corrupts Ardour's heap now and then (seen under load
--- as a crash in malloc below LV2Plugin::load_preset, with the loader freeing
--- its XML in another thread and no frame of the plug-in anywhere): so every
--- script waits until that thread has ended (at most 120 s), before the
--- engine starts and again once the session is open.
-function wait_for_midnam_loader()
-  local stat = io.open("/proc/self/stat")
-  local pid = stat and stat:read("*l"):match("^(%d+)")
-  if stat then stat:close() end
-  if not pid then return end
-  for _ = 1, 6000 do
-    local p = io.popen("cat /proc/" .. pid .. "/task/*/comm 2>/dev/null")
-    local names = p and p:read("*a") or ""
-    if p then p:close() end
-    if not names:find("MIDNAMLoader", 1, true) then return end
-    ARDOUR.LuaAPI.usleep(20000)
-  end
-  give_up("Ardour's MIDI name loader did not finish within 120 s")
-end
-
 function start_engine()
-  wait_for_midnam_loader()
   if not AudioEngine:set_backend("None (Dummy)", "", "") then
     give_up("Ardour has no 'None (Dummy)' audio backend")
   end
@@ -52,7 +29,6 @@ function open_session()
   start_engine()
   load_session(R.session_dir, R.session_name)
   if not Session then give_up("Ardour could not open the session") end
-  wait_for_midnam_loader()
 end
 
 function end_session()
