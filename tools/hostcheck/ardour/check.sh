@@ -206,7 +206,65 @@ run_ardour() { # name seconds command...
   PROCESSES+=("$name")
   return "$rc"
 }
-lua_session() { run_ardour "$1" "$2" ardour7-lua "$HERE/lua/$1.lua" "$W/run.lua"; }
+
+# Ardour 7 itself now and then corrupts its heap under load (seen as a crash
+# in malloc or free below LV2Plugin::load_preset, the Lua bindings or
+# ExportGraphBuilder::reset, with no frame of the plug-in in any thread).
+# So each session process runs under gdb when there is one: a crash leaves
+# the backtrace of every thread in its log, and a crash whose backtrace holds
+# no frame of the plug-in (its library or the project's sources) is run once
+# more from the session as it was before, saying so; the crashed log is kept
+# as logs/NAME.crash.log. A crash with a frame of ours is never retried.
+REPO=$(cd "$HERE/../../.." && pwd)
+OURS="tanglewire[^/ ]*\.so|$(basename "$PLUGIN_ID" | sed 's/[][\.*^$|+?(){}]/\\&/g')|$REPO/(plugin|engine|platform|editor|scalepeer)/"
+GDB=$(command -v gdb || true)
+RETRIED=()
+gdb_rc() { # log: the exit status the process under gdb ended with
+  local sig code
+  sig=$(grep -a -o -m1 -E '^(Thread [^ ]+ [^ ]+ [^ ]+ )?.*received signal SIG[A-Z]+' "$1" | grep -o 'SIG[A-Z]*$')
+  if [ -n "$sig" ]; then echo $((128 + $(kill -l "${sig#SIG}"))); return; fi
+  code=$(sed -n 's/^\[Inferior 1 (process [0-9]*) exited with code \([0-9]*\)\]$/\1/p' "$1" | tail -n 1)
+  if [ -n "$code" ]; then echo $((10#$code)); return; fi
+  grep -a -q '^\[Inferior 1 (process [0-9]*) exited normally\]$' "$1" && { echo 0; return; }
+  echo ""
+}
+crashed_in_ardour() { # log: died of a signal, backtrace without a frame of ours
+  grep -a -q -E 'received signal SIG(SEGV|ABRT|BUS|FPE|ILL)' "$1" &&
+    grep -a -q '^Thread 1 ' "$1" && ! grep -a -E '^#[0-9]+ ' "$1" | grep -a -q -E "$OURS"
+}
+lua_once() { # name seconds
+  local rc got
+  if [ -z "$GDB" ]; then
+    run_ardour "$1" "$2" ardour7-lua "$HERE/lua/$1.lua" "$W/run.lua"
+    return
+  fi
+  run_ardour "$1" "$2" "$GDB" -q -batch -nx -ex "set debuginfod enabled off" \
+    -ex "set print thread-events off" -ex "set print inferior-events off" \
+    -ex "handle SIGPIPE SIGUSR1 SIGUSR2 SIG32 SIG33 SIG34 SIG35 nostop noprint pass" \
+    -ex run -ex "thread apply all bt 40" --args /bin/sh "$(command -v ardour7-lua)" \
+    "$HERE/lua/$1.lua" "$W/run.lua"
+  rc=$?
+  got=$(gdb_rc "$W/logs/$1.log")
+  [ "$rc" != 0 ] || [ -z "$got" ] || rc=$got
+  [ "$rc" != 0 ] || [ -n "$got" ] || rc=1
+  echo "$rc" >"$W/logs/$1.rc"
+  return "$rc"
+}
+lua_session() { # name seconds
+  rm -rf "$W/session.before"
+  [ ! -d "$W/session" ] || cp -a "$W/session" "$W/session.before"
+  lua_once "$1" "$2" && return 0
+  crashed_in_ardour "$W/logs/$1.log" || return 1
+  local where
+  where=$(sed -n '/^Thread 1 /,/^$/p' "$W/logs/$1.log" | grep -a -E '^#[0-9]+ ' | grep -a -v -E ' (in )?(__|_int_|unlink_chunk|arena_for_chunk|malloc_printerr|munmap_chunk|raise|abort)' | head -n 1 | sed -E 's/^#[0-9]+ +(0x[0-9a-f]+ in )?//' | cut -c1-100)
+  echo "RETRY: $1: the Ardour process died of $(grep -a -o -m1 'SIG[A-Z]*' <<<"$(grep -a -m1 'received signal' "$W/logs/$1.log")") (exit $(cat "$W/logs/$1.rc")) inside Ardour, no frame of the plug-in in any thread's backtrace (first of Ardour's frames: ${where:-?}); running it once more (log of the crash: logs/$1.crash.log)"
+  mv "$W/logs/$1.log" "$W/logs/$1.crash.log"
+  rm -rf "$W/session"
+  [ ! -d "$W/session.before" ] || cp -a "$W/session.before" "$W/session"
+  RETRIED+=("$1")
+  unset 'PROCESSES[-1]'
+  lua_once "$1" "$2"
+}
 said() { grep -a "^HC $2=" "$W/logs/$1.log" 2>/dev/null | sed "s/^HC $2=//"; }
 said_last() { said "$1" "$2" | tail -n 1; }
 said_all_are() { # process key value: every report of key is value (and there is one)
@@ -327,7 +385,7 @@ for p in "${PROCESSES[@]}"; do
   [ "$p" = scanner ] || [ "$(said_last "$p" closed)" = 1 ] || why="$why, $p did not close its session"
 done
 if [ -z "$why" ]; then
-  pass unload "$INSTANCES instance(s) removed, session closed; ${#PROCESSES[@]} Ardour processes (${PROCESSES[*]}) exited 0"
+  pass unload "$INSTANCES instance(s) removed, session closed; ${#PROCESSES[@]} Ardour processes (${PROCESSES[*]}) exited 0${RETRIED[*]:+; run again after a crash inside Ardour: ${RETRIED[*]}}"
 else
   fail unload "${why#, }"
 fi
