@@ -255,8 +255,9 @@ lua_session() { # name seconds
   [ ! -d "$W/session" ] || cp -a "$W/session" "$W/session.before"
   lua_once "$1" "$2" && return 0
   crashed_in_ardour "$W/logs/$1.log" || return 1
-  local where
-  where=$(sed -n '/^Thread 1 /,/^$/p' "$W/logs/$1.log" | grep -a -E '^#[0-9]+ ' | grep -a -v -E ' (in )?(__|_int_|unlink_chunk|arena_for_chunk|malloc_printerr|munmap_chunk|raise|abort)' | head -n 1 | sed -E 's/^#[0-9]+ +(0x[0-9a-f]+ in )?//' | cut -c1-100)
+  local where k
+  k=$(grep -a -m1 -o '^Thread [0-9]* .*received signal' "$W/logs/$1.log" | awk '{print $2}')
+  where=$(sed -n "/^Thread ${k:-1} (/,/^\$/p" "$W/logs/$1.log" | grep -a -E '^#[0-9]+ ' | grep -a -v -E ' (in )?(__|_int_|unlink_chunk|arena_for_chunk|malloc_printerr|munmap_chunk|raise|abort)' | head -n 1 | sed -E 's/^#[0-9]+ +(0x[0-9a-f]+ in )?//' | cut -c1-100)
   echo "RETRY: $1: the Ardour process died of $(grep -a -o -m1 'SIG[A-Z]*' <<<"$(grep -a -m1 'received signal' "$W/logs/$1.log")") (exit $(cat "$W/logs/$1.rc")) inside Ardour, no frame of the plug-in in any thread's backtrace (first of Ardour's frames: ${where:-?}); running it once more (log of the crash: logs/$1.crash.log)"
   mv "$W/logs/$1.log" "$W/logs/$1.crash.log"
   rm -rf "$W/session"
