@@ -27,6 +27,25 @@ if [ -e "$fake/installed" ] || [[ $out != *"would remove libjack-dev"* ]]; then
 fi
 echo "PASS: install step: $out"
 
+# The play step's sound check: a file whose notes sound but whose peak blows
+# up to 20 (still finite) fails at the default limit of 16, passes with 0.
+python3 - "$fake/loud.wav" <<'PY'
+import struct, sys
+rate, ch = 1000, 2
+s = [0.0] * (500 * ch) + [0.5] * (1500 * ch)
+s[3000] = 20.0
+data = struct.pack("<%df" % len(s), *s)
+fmt = struct.pack("<HHIIHH", 3, ch, rate, rate * ch * 4, ch * 4, 32)
+body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+open(sys.argv[1], "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
+PY
+wav_check() { python3 "$here/wav_check.py" "$fake/loud.wav" 1000 2 0.001 0.5 0.5 2 "$1"; }
+if out=$(wav_check 16) || [[ $out != "bad peak 20.0000 above the limit 16"* ]]; then
+  echo "FAIL: the sound check let a peak of 20 through the limit of 16: $out"; exit 1
+fi
+wav_check 0 >/dev/null || { echo "FAIL: the sound check refused a peak of 20 with no limit"; exit 1; }
+echo "PASS: sound check: $out"
+
 plugin=$TW_BUILD/plugin/tanglewire-vs.so
 for program in 0 4; do
   bash "$here/check.sh" --plugin "$plugin" --name Tanglewire --expect-params 38 \

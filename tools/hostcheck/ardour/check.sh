@@ -4,7 +4,7 @@
 # in a new process and finds the changed state again, then unloads it.
 #
 #   check.sh --plugin PATH|URI [--format vst|lv2] [--lv2-path DIR]
-#            [--expect-params N] [--expect-programs N] [--min-peak X]
+#            [--expect-params N] [--expect-programs N] [--min-peak X] [--max-peak X]
 #            [--name NAME] [--program N] [--program-after N] [--notes 60,64,67]
 #            [--note-seconds S] [--rate HZ] [--instances N] [--each-track]
 #            [--buffer FRAMES] [--keep DIR]
@@ -18,16 +18,18 @@
 # it does not.
 # One "PASS: step: ..." or "FAIL: step: ..." line per step (ardour, scan,
 # load, play, save, restore, unload), then "N passed, M failed". Exit 0 when
-# every step passed, 1 when one failed, 2 for a bad command line.
+# every step passed, 1 when one failed, 2 for a bad command line. The play
+# step fails when the export's peak passes --max-peak (default 16, +24 dBFS;
+# 0 turns the limit off).
 set -uo pipefail
 export LC_ALL=C
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ARDOUR_LIB=${ARDOUR_LIB:-/usr/lib/ardour7}
 
-usage() { sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; }
+usage() { awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"; }
 bad_usage() { echo "check.sh: $*" >&2; exit 2; }
 
-FORMAT=vst PLUGIN="" LV2_PATH="" EXPECT_PARAMS="" EXPECT_PROGRAMS="" MIN_PEAK=0.001
+FORMAT=vst PLUGIN="" LV2_PATH="" EXPECT_PARAMS="" EXPECT_PROGRAMS="" MIN_PEAK=0.001 MAX_PEAK=16
 NAME="" PROGRAM=0 PROGRAM_AFTER="" NOTES=60,64,67 NOTE_SECONDS=0.5 RATE=44100
 INSTANCES=1 KEEP="" EACH_TRACK=0 BUFFER=0
 LEAD=0.5 TAIL=1.0 PARAM_VALUE=0.123456
@@ -35,14 +37,14 @@ while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
     --each-track) EACH_TRACK=1; shift; continue ;;
-    --format|--plugin|--lv2-path|--expect-params|--expect-programs|--min-peak|--name|\
+    --format|--plugin|--lv2-path|--expect-params|--expect-programs|--min-peak|--max-peak|--name|\
     --program|--program-after|--notes|--note-seconds|--rate|--instances|--keep|--buffer)
       [ $# -ge 2 ] || bad_usage "$1 needs a value"
       v=$2
       case $1 in
         --format) FORMAT=$v ;; --plugin) PLUGIN=$v ;; --lv2-path) LV2_PATH=$v ;;
         --expect-params) EXPECT_PARAMS=$v ;; --expect-programs) EXPECT_PROGRAMS=$v ;;
-        --min-peak) MIN_PEAK=$v ;; --name) NAME=$v ;; --program) PROGRAM=$v ;;
+        --min-peak) MIN_PEAK=$v ;; --max-peak) MAX_PEAK=$v ;; --name) NAME=$v ;; --program) PROGRAM=$v ;;
         --program-after) PROGRAM_AFTER=$v ;; --notes) NOTES=$v ;;
         --note-seconds) NOTE_SECONDS=$v ;; --rate) RATE=$v ;;
         --instances) INSTANCES=$v ;; --keep) KEEP=$v ;; --buffer) BUFFER=$v ;;
@@ -60,6 +62,7 @@ case $FORMAT in vst|lv2) ;; *) bad_usage "--format must be vst or lv2" ;; esac
 [ -z "$PROGRAM_AFTER" ] || whole "$PROGRAM_AFTER" || bad_usage "--program-after must be a whole number"
 whole "$PROGRAM" || bad_usage "--program must be a whole number"
 number "$MIN_PEAK" || bad_usage "--min-peak must be a number"
+number "$MAX_PEAK" || bad_usage "--max-peak must be a number"
 number "$NOTE_SECONDS" || bad_usage "--note-seconds must be a number"
 [[ $NOTES =~ ^[0-9]{1,3}(,[0-9]{1,3})*$ ]] || bad_usage "--notes must look like 60,64,67"
 whole "$RATE" && [ "$RATE" -ge 8000 ] && [ "$RATE" -le 192000 ] || bad_usage "--rate must be 8000 to 192000"
@@ -216,7 +219,66 @@ run_ardour() { # name seconds command...
   PROCESSES+=("$name")
   return "$rc"
 }
-lua_session() { run_ardour "$1" "$2" ardour7-lua "$HERE/lua/$1.lua" "$W/run.lua"; }
+
+# Ardour 7 itself now and then corrupts its heap under load (seen as a crash
+# in malloc or free below LV2Plugin::load_preset, the Lua bindings or
+# ExportGraphBuilder::reset, with no frame of the plug-in in any thread).
+# So each session process runs under gdb when there is one: a crash leaves
+# the backtrace of every thread in its log, and a crash whose backtrace holds
+# no frame of the plug-in (its library or the project's sources) is run once
+# more from the session as it was before, saying so; the crashed log is kept
+# as logs/NAME.crash.log. A crash with a frame of ours is never retried.
+REPO=$(cd "$HERE/../../.." && pwd)
+OURS="tanglewire[^/ ]*\.so|$(basename "$PLUGIN_ID" | sed 's/[][\.*^$|+?(){}]/\\&/g')|$REPO/(plugin|engine|platform|editor|scalepeer)/"
+GDB=$(command -v gdb || true)
+RETRIED=()
+gdb_rc() { # log: the exit status the process under gdb ended with
+  local sig code
+  sig=$(grep -a -o -m1 -E '^(Thread [^ ]+ [^ ]+ [^ ]+ )?.*received signal SIG[A-Z]+' "$1" | grep -o 'SIG[A-Z]*$')
+  if [ -n "$sig" ]; then echo $((128 + $(kill -l "${sig#SIG}"))); return; fi
+  code=$(sed -n 's/^\[Inferior 1 (process [0-9]*) exited with code \([0-9]*\)\]$/\1/p' "$1" | tail -n 1)
+  if [ -n "$code" ]; then echo $((10#$code)); return; fi
+  grep -a -q '^\[Inferior 1 (process [0-9]*) exited normally\]$' "$1" && { echo 0; return; }
+  echo ""
+}
+crashed_in_ardour() { # log: died of a signal, backtrace without a frame of ours
+  grep -a -q -E 'received signal SIG(SEGV|ABRT|BUS|FPE|ILL)' "$1" &&
+    grep -a -q '^Thread 1 ' "$1" && ! grep -a -E '^#[0-9]+ ' "$1" | grep -a -q -E "$OURS"
+}
+lua_once() { # name seconds
+  local rc got
+  if [ -z "$GDB" ]; then
+    run_ardour "$1" "$2" ardour7-lua "$HERE/lua/$1.lua" "$W/run.lua"
+    return
+  fi
+  run_ardour "$1" "$2" "$GDB" -q -batch -nx -ex "set debuginfod enabled off" \
+    -ex "set print thread-events off" -ex "set print inferior-events off" \
+    -ex "handle SIGPIPE SIGUSR1 SIGUSR2 SIG32 SIG33 SIG34 SIG35 nostop noprint pass" \
+    -ex run -ex "thread apply all bt 40" --args /bin/sh "$(command -v ardour7-lua)" \
+    "$HERE/lua/$1.lua" "$W/run.lua"
+  rc=$?
+  got=$(gdb_rc "$W/logs/$1.log")
+  [ "$rc" != 0 ] || [ -z "$got" ] || rc=$got
+  [ "$rc" != 0 ] || [ -n "$got" ] || rc=1
+  echo "$rc" >"$W/logs/$1.rc"
+  return "$rc"
+}
+lua_session() { # name seconds
+  rm -rf "$W/session.before"
+  [ ! -d "$W/session" ] || cp -a "$W/session" "$W/session.before"
+  lua_once "$1" "$2" && return 0
+  crashed_in_ardour "$W/logs/$1.log" || return 1
+  local where k
+  k=$(grep -a -m1 -o '^Thread [0-9]* .*received signal' "$W/logs/$1.log" | awk '{print $2}')
+  where=$(sed -n "/^Thread ${k:-1} (/,/^\$/p" "$W/logs/$1.log" | grep -a -E '^#[0-9]+ ' | grep -a -v -E ' (in )?(__|_int_|unlink_chunk|arena_for_chunk|malloc_printerr|munmap_chunk|raise|abort)' | head -n 1 | sed -E 's/^#[0-9]+ +(0x[0-9a-f]+ in )?//' | cut -c1-100)
+  echo "RETRY: $1: the Ardour process died of $(grep -a -o -m1 'SIG[A-Z]*' <<<"$(grep -a -m1 'received signal' "$W/logs/$1.log")") (exit $(cat "$W/logs/$1.rc")) inside Ardour, no frame of the plug-in in any thread's backtrace (first of Ardour's frames: ${where:-?}); running it once more (log of the crash: logs/$1.crash.log)"
+  mv "$W/logs/$1.log" "$W/logs/$1.crash.log"
+  rm -rf "$W/session"
+  [ ! -d "$W/session.before" ] || cp -a "$W/session.before" "$W/session"
+  RETRIED+=("$1")
+  unset 'PROCESSES[-1]'
+  lua_once "$1" "$2"
+}
 said() { grep -a "^HC $2=" "$W/logs/$1.log" 2>/dev/null | sed "s/^HC $2=//"; }
 said_last() { said "$1" "$2" | tail -n 1; }
 said_all_are() { # process key value: every report of key is value (and there is one)
@@ -296,14 +358,14 @@ said_all_are play wired 1 || why="$why, a track is not wired to the master bus"
 [ "$EACH_TRACK" = 0 ] || said_all_are play track_export ok || why="$why, a track's own export: $(said play track_export | grep -v '^ok$' | head -n 1)"
 [ -z "$why" ] || [ -n "$(said_last play export)" ] || why="$why, $(why_stopped play)"
 if [ -z "$why" ]; then
-  analysis=$(python3 "$HERE/wav_check.py" "$W/export/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT")
+  analysis=$(python3 "$HERE/wav_check.py" "$W/export/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT" "$MAX_PEAK")
   mix_ok=$?
   tracks_ok=0 tracks_said=""
   if [ "$mix_ok" -eq 0 ] && [ "$EACH_TRACK" = 1 ]; then
     # Each track exported alone (the others muted) must sound where the
     # notes are and be silent before them.
     for n in $(seq 1 "$INSTANCES"); do
-      alone=$(python3 "$HERE/wav_check.py" "$W/export/track-$n/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT")
+      alone=$(python3 "$HERE/wav_check.py" "$W/export/track-$n/render.wav" "$RATE" 2 "$MIN_PEAK" "$LEAD" "$NOTE_SECONDS" "$NOTE_COUNT" "$MAX_PEAK")
       if [ $? -ne 0 ]; then
         tracks_ok=1 tracks_said="track $n (program $(said play track_program | sed -n "${n}p")) alone: ${alone#bad }"
         break
@@ -354,7 +416,7 @@ for p in "${PROCESSES[@]}"; do
   [ "$p" = scanner ] || [ "$(said_last "$p" closed)" = 1 ] || why="$why, $p did not close its session"
 done
 if [ -z "$why" ]; then
-  pass unload "$INSTANCES instance(s) removed, session closed; ${#PROCESSES[@]} Ardour processes (${PROCESSES[*]}) exited 0"
+  pass unload "$INSTANCES instance(s) removed, session closed; ${#PROCESSES[@]} Ardour processes (${PROCESSES[*]}) exited 0${RETRIED[*]:+; run again after a crash inside Ardour: ${RETRIED[*]}}"
 else
   fail unload "${why#, }"
 fi

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Checks an exported 32-bit float WAV against the notes that were played.
 
-usage: wav_check.py FILE.wav RATE CHANNELS MIN_PEAK LEAD NOTE_SECONDS NOTE_COUNT
+usage: wav_check.py FILE.wav RATE CHANNELS MIN_PEAK LEAD NOTE_SECONDS NOTE_COUNT [MAX_PEAK]
 Every sample must be finite and not subnormal; the peak of each note's first
 half must reach MIN_PEAK; the lead-in before the first note must stay below
-it (sound there is not from the notes). Prints one line:
+it (sound there is not from the notes); the peak of the whole file must not
+pass MAX_PEAK (an output that blows up but stays finite; 0 or none: no
+limit). Prints one line:
 "ok peak=... notes=p1,p2,... lead=..." or "bad <reason>", exit 0 or 1.
 """
 import math
@@ -49,6 +51,7 @@ def peak(samples, channels, start, end):
 def main(argv):
     path, rate, channels = argv[1], int(argv[2]), int(argv[3])
     min_peak, lead, note_s, count = float(argv[4]), float(argv[5]), float(argv[6]), int(argv[7])
+    max_peak = float(argv[8]) if len(argv) > 8 else 0.0
     try:
         got_channels, got_rate, s = read_float_wav(path)
     except (OSError, ValueError, struct.error) as e:
@@ -72,8 +75,11 @@ def main(argv):
     lead_peak = peak(s, channels, 0, int(lead * rate) - rate // 100)
     peaks = [peak(s, channels, round((lead + i * note_s) * rate),
                   round((lead + (i + 0.5) * note_s) * rate)) for i in range(count)]
-    summary = "peak=%.4f notes=%s lead=%.2g" % (peak(s, channels, 0, total),
-                                               ",".join("%.4f" % p for p in peaks), lead_peak)
+    whole = peak(s, channels, 0, total)
+    summary = "peak=%.4f notes=%s lead=%.2g" % (whole, ",".join("%.4f" % p for p in peaks), lead_peak)
+    if max_peak > 0 and whole > max_peak:
+        print("bad peak %.4f above the limit %g: %s" % (whole, max_peak, summary))
+        return 1
     if min_peak > 0 and lead_peak >= min_peak:
         print("bad sound before the first note: " + summary)
         return 1
