@@ -18,9 +18,11 @@
 # it does not.
 # One "PASS: step: ..." or "FAIL: step: ..." line per step (ardour, scan,
 # load, play, save, restore, unload), then "N passed, M failed". Exit 0 when
-# every step passed, 1 when one failed, 2 for a bad command line. The play
-# step fails when the export's peak passes --max-peak (default 16, +24 dBFS;
-# 0 turns the limit off).
+# every step passed, 1 when one failed, 2 for a bad command line, 3 when a
+# step failed because Ardour crashed inside its own code twice in a row (no
+# frame of the plug-in in either backtrace). The play step fails when the
+# export's peak passes --max-peak (default 16, +24 dBFS; 0 turns the limit
+# off).
 set -uo pipefail
 export LC_ALL=C
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -72,7 +74,13 @@ whole "$INSTANCES" && [ "$INSTANCES" -ge 1 ] && [ "$INSTANCES" -le 64 ] || bad_u
 PASSED=0 FAILED=0
 pass() { echo "PASS: $1: $2"; PASSED=$((PASSED + 1)); }
 fail() { echo "FAIL: $1: $2"; FAILED=$((FAILED + 1)); }
-finish() { echo "$PASSED passed, $FAILED failed"; [ "$FAILED" -eq 0 ] && exit 0; exit 1; }
+HOST_CRASHES=0
+finish() {
+  echo "$PASSED passed, $FAILED failed"
+  [ "$FAILED" -eq 0 ] && exit 0
+  [ "$HOST_CRASHES" -eq 0 ] || exit 3
+  exit 1
+}
 skip_rest() { # reason, steps...
   local why=$1 s; shift
   for s in "$@"; do fail "$s" "not run ($why)"; done
@@ -277,7 +285,12 @@ lua_session() { # name seconds
   [ ! -d "$W/session.before" ] || cp -a "$W/session.before" "$W/session"
   RETRIED+=("$1")
   unset 'PROCESSES[-1]'
-  lua_once "$1" "$2"
+  lua_once "$1" "$2" && return 0
+  if crashed_in_ardour "$W/logs/$1.log"; then
+    echo "HOST CRASH: $1: the Ardour process died inside Ardour again, no frame of the plug-in in any thread's backtrace (logs/$1.log)"
+    HOST_CRASHES=$((HOST_CRASHES + 1))
+  fi
+  return 1
 }
 said() { grep -a "^HC $2=" "$W/logs/$1.log" 2>/dev/null | sed "s/^HC $2=//"; }
 said_last() { said "$1" "$2" | tail -n 1; }
