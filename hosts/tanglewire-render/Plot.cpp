@@ -231,10 +231,10 @@ bool RenderPlot::writePng(const std::string& path, const std::string& title, std
   cairo_restore(cr);
 
   // Spectrogram of the channel mix, log frequency, kFloorDb to 0 dBFS.
-  cairo_surface_t* spec = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotW, kSpecH);
-  cairo_surface_flush(spec);
-  unsigned char* px = cairo_image_surface_get_data(spec);
-  const int stride = cairo_image_surface_get_stride(spec);
+  cairo_surface_t* spectro = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kPlotW, kSpecH);
+  cairo_surface_flush(spectro);
+  unsigned char* px = cairo_image_surface_get_data(spectro);
+  const int stride = cairo_image_surface_get_stride(spectro);
   for (int x = 0; x < kPlotW; ++x) {
     for (int row = 0; row < kSpecH; ++row) {
       const Rgb c = heat((s.db[size_t(x) * kSpecH + row] - kFloorDb) / -kFloorDb);
@@ -243,10 +243,10 @@ bool RenderPlot::writePng(const std::string& path, const std::string& title, std
       std::memcpy(px + size_t(row) * stride + size_t(x) * 4, &v, 4);
     }
   }
-  cairo_surface_mark_dirty(spec);
-  cairo_set_source_surface(cr, spec, kLeft, kSpecTop);
+  cairo_surface_mark_dirty(spectro);
+  cairo_set_source_surface(cr, spectro, kLeft, kSpecTop);
   cairo_paint(cr);
-  cairo_surface_destroy(spec);
+  cairo_surface_destroy(spectro);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_rectangle(cr, kLeft + 0.5, kSpecTop + 0.5, kPlotW - 1, kSpecH - 1);
   cairo_stroke(cr);
