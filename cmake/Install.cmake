@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where `cmake --install` puts things, below the install prefix unless a
 # folder is given as an absolute path:
 #   bin/                  the command-line tools

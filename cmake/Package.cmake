@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (./run package: cpack -G DEB from a build configured
 # with the system layout): plug-in in /usr/lib/vst, tools in /usr/bin,
 # Tonalink and its scales in /usr/lib/tanglewire, the README, copyright and

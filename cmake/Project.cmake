@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Common flags and helpers shared by every target.
 
 # Audio arithmetic must be bit-reproducible: no contraction into FMA, no

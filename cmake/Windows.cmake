@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Windows (mingw-w64) builds: flags, static runtime, the wine runner, and
 # the areas of the tree that build for Windows.
 

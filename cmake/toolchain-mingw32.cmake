@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # 32-bit Windows with mingw-w64 (posix thread model). Tests run under wine32.
 # Floating point on SSE2, not the x87 unit, so results match x86-64 bit for
 # bit (see cmake/Windows.cmake).

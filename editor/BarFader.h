@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's narrow vertical fader. It shows its value as a bar growing
 // from the centre line (up towards 1, down towards 0). The pointer sets the
 // value absolutely; Shift gives fine gestures, Ctrl+click the default, and

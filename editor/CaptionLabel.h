@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed caption above a control. A file dropped on it replaces the
 // text with a note of the drop.
 #pragma once

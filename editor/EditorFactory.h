@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creates the plug-in's editor for an effect; null when it cannot be made.
 #pragma once
 

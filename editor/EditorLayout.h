@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's layout as data: the six groups in the order they are built,
 // and one row per parameter unit (caption, control, value display) in the
 // order each group builds them. Rectangles follow from the anchors by the

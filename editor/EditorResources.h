@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's bitmap resources, built into the library: 1 the background
 // (851 x 311), 2 the knob face (40 x 40), 3 the knob handle (7 x 7).
 #pragma once

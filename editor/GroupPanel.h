@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The container of one editor group: a rounded panel with a two-pixel
 // border ring, a face and a title tab at the top left. The panel is
 // rendered once into an image of the group's size; each full draw copies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LabelText.h"
 
 void drawLabelText(CDrawContext* context, const CRect& size, CFont font, const CColor& back,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A column of up to ten text segments, one highlighted as selected; a
 // click selects the segment under the pointer. The value v selects segment
 // trunc((v - 0.0001) x count).

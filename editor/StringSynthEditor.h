@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesizer's editor: six titled groups over a background picture,
 // with a caption, a control and (for knobs and the fader) a value display
 // for each of the 38 parameters. It holds no parameter state: controls send

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value text under a knob or the fader. It formats nothing itself: the
 // editor has the effect write the display string into the buffer.
 #pragma once

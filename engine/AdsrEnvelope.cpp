@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AdsrEnvelope.h"
 
 AdsrEnvelope::AdsrEnvelope(int rate) : sampleRate(static_cast<float>(rate)) {}

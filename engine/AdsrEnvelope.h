@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AdsrEnvelope: linear attack/decay/sustain/release envelope.
 //   AdsrEnvelope(int sampleRate)   idle (state 4), level 0, all times 0
 //   tick() -> float                advance one sample, return the new level

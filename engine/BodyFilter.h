@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BodyFilter: the body resonator, a frequency-warped all-pole filter of
 // order 1..capacity whose coefficients blend two sets, in double precision.
 //   BodyFilter(int capacity)            all arrays zero, gain 1, interval 8

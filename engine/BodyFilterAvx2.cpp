@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body filters' side-by-side step in lanes of four doubles (AVX2). This
 // unit alone is compiled with -mavx2 (no FMA, no contraction); everything it
 // defines has internal linkage or lives in bodyavx2::, and it calls no inline

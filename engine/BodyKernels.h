@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BodyKernels: the body filter's arithmetic, written once over a lane type.
 // L::V is double for one filter or a vector type whose every operation is the
 // scalar IEEE operation in each lane, so every lane count gives the same bits.

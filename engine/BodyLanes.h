@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BodyLanes: the plain data of one side-by-side step of up to eight body
 // filters of one order, as the kernels of each instruction set take it.
 // Plain structs and declarations only, so a unit built for AVX2 shares no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BodyTables.h"
 
 // The nine fixed body tables, index 0 first. Table 0 is a near-zero set that

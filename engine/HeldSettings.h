@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The range each parameter's value is held to where it feeds the sound.
 // A host or a program file may store any finite value, and reads it back as
 // given; the voices and the derived settings use the value held to this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's own exponential and power, the same code on every platform,
 // so no maths library shapes a sample (only + - * /, floor and fabs, which
 // IEEE makes exact).

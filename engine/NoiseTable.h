@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NoiseTable: a fixed table of uniform random values read in a loop.
 //   NoiseTable(int count)   draws count uniform values (at least one) from the
 //                           constructing thread's RandomSource, in index order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PeakFollower: peak level follower with separate attack and release
 // coefficients and a floor of 1e-13, so a decaying level never reaches the
 // denormal range.

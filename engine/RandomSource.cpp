@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "RandomSource.h"
 
 // Everything is inline in the header; this unit keeps the header compiled

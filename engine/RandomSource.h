@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RandomSource: the engine's one random generator, a linear congruential
 // generator with one state per thread (every thread starts at 1), so draws
 // made on the parameter thread never disturb the audio thread's sequence.

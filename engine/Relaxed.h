@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Relaxed<T>: a value that one thread writes and another reads without a
 // lock (a parameter pushed into a sounding voice). Loads and stores are
 // relaxed atomics: on the target they compile to plain moves, so arithmetic

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SimdPath: which arithmetic path the engine renders with. Every path gives
 // the same bits; they differ only in how many voices and body filters one
 // instruction serves.

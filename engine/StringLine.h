@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StringLine: the delay element of one waveguide string. A circular buffer
 // read at a fractional delay through four-point Lagrange interpolation, with
 // a pluck-burst generator that injects a noise burst into the line.

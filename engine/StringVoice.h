@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // StringVoice: one note played by two coupled waveguide strings (A and B),
 // with saturation and a low-pass in each loop, two leakage paths between the
 // strings (A to B optionally quantized or noise-modulated), a soft limiter and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesizer's engine: the settings the voices read, the eight voices
 // and the block render loop. Knows nothing of the host interface; the plug-in
 // glue writes the settings and calls the operations below.

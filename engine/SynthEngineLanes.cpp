@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's vector paths: one sample of every voice in use with the
 // voices' arithmetic side by side in lanes (VoiceLanes.h). What stays per
 // voice runs here, voice by voice, between the lane steps, with the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TableLfo: wavetable LFO with a 32-bit phase accumulator and a 257-point
 // triangle (0, up to 1 at a quarter, 0 at half, -1 at three quarters, 0),
 // read with linear interpolation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VoiceKernels: the lane steps of VoiceLanes.h, written once over a traits
 // type Tr of the unit that instantiates them (internal linkage there):
 //   Tr::F, Tr::I   vectors of Tr::kWidth floats and of as many int32 masks

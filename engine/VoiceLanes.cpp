@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voices' lane steps four floats at a time, on baseline x86-64 (SSE2).
 #include <emmintrin.h>
 

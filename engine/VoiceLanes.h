@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VoiceLanes: the voices' arithmetic side by side, structure of arrays. The
 // engine's vector paths keep the loop, follower, leakage and DC state of its
 // eight voices here for the length of a block (loaded from the voices at its

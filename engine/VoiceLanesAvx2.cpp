@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voices' lane steps eight floats at a time (AVX2). This unit alone is
 // compiled with -mavx2 (no FMA, no contraction); its lane types have internal
 // linkage and it calls no inline function shared with other units.

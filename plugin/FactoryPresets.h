@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eight factory programs written into records 0 to 7 of a fresh bank.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI intake: note starts and releases, pitch bend and the controller map.
 #include <cmath>
 #include <cstdint>

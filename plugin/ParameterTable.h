@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 38 host-visible parameters: name, unit label, how the value is shown,
 // and the value a fresh program record receives.
 #pragma once

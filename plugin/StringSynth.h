@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesizer's effect class: the glue between the host interface and
 // the engine. It owns the bank of programs and the engine, answers the
 // host's identity and capability queries, turns parameter values into engine

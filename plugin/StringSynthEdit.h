@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instantiated plug-in: the effect plus its editor, which follows every
 // stored parameter change.
 #pragma once

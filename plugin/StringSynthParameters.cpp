@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter application and texts: the one place where normalized values
 // become engine settings.
 #include <cmath>

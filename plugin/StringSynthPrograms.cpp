@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bank: program selection, names, copies and chunks.
 #include <cstring>
 

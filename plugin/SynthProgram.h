@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program record: 38 parameter values and a name. The bank is 32 of
 // them, and the same 176-byte layout is the program chunk.
 #pragma once

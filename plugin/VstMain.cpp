@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's only exports: the host's entry points. Both build one
 // instance (host's thread).
 #include "StringSynthEdit.h"

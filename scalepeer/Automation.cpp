@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the assignment dialog does, offered to hosts that script the machine.
 #include <string>
 

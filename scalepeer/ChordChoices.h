@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of chords that fit the current scale, swapped in whole so that a
 // reader on another thread never sees a half-built list.
 #pragma once

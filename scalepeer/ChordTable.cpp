@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chord table: name, tone count, tones as semitones above the root plus
 // one. Row 7 is the degree sign alone (byte 0xB0 of the Latin-1 code page).
 #include "ChordTable.h"

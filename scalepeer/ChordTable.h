@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in chord table. Row numbers are the values sent to the chord
 // machine's chord parameter, so they never change.
 #pragma once

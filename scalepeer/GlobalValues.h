@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's packed global value block, written by the host before each
 // Tick. A field holds its parameter's NoValue when nothing new arrived.
 #pragma once

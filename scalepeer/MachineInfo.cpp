@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine description and its six global parameters.
 #include "ScalePeerMachine.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value to note, chord fitting and the chord list.
 #include <cstring>
 #include <new>

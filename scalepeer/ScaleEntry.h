@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One slot of the scale table and what is derived from it.
 #pragma once
 

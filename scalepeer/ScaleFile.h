@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader of the scale library: one scale per line that starts with a digit,
 // step sizes separated by spaces, then the name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Tonalink control machine: maps "Peer Me!" onto a note of a scale (or a
 // chord for the chord machine) and writes it into a bound parameter of
 // another machine. Threads: Tick and the work calls come from the host's

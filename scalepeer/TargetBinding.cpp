@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TargetBinding.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The binding of a machine to one parameter of another machine in the song
 // (the target): kept by the target's name in saved data, looked up again
 // after loading, dropped when the target goes, and used to write values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record a Tonalink machine hands to other peer machines: ask its
 // DescribeValue for query 47056 (a six-character greeting comes back when
 // the machine answers peer queries), then for 47057, whose result is the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rewrites tests/golden/program-N.sha256 from the current build's renders
 # (the same command the golden tests run, on the scalar path, which every
 # other path must match), one fresh process per program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Samples per second of the per-sample blocks: the string line, the body
 // filter at orders 10 and 30 (normal and high quality refresh), and the
 // envelope. Each iteration processes one block of kBlock samples.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the engine's own exponential and power (engine/Maths.h) beside
 // the C library's, on the arguments the engine passes.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full sweeps of the engine's own maths (engine/Maths.h) against the
 // references in tests/maths/MathsReference.h, on every thread of the
 // machine (TW_SWEEP_THREADS sets how many):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Realtime factor (seconds of audio per CPU second of this thread) of the
 // string voices through the plug-in's effect class, on each arithmetic path
 // (scalar, SSE2 lanes, AVX2 lanes), for 1, 4 and 8 sounding voices,

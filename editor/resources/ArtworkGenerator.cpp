@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: draws the editor's three bitmaps and writes them as 24-bit
 // BMP files into the given folder:
 //   background.bmp  851 x 311  plain grey, with the title, a caption line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture of a plug-in's editor, for --editor-png.
 #pragma once
 

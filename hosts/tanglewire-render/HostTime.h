@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transport the render host shows a plug-in through audioMasterGetTime:
 // playing from the song's start, the song's tempo at each block, 4/4.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The --info report: identity, pins, parameters and programs, as aligned tables.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finds parameters and programs of a loaded plug-in by index or by name.
 #pragma once
 

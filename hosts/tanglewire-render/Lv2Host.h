@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads an LV2 plug-in through lilv the way an LV2 host does and wraps what
 // the render tool needs: control ports by symbol or name, presets, preset
 // files, and block rendering with MIDI as an atom sequence. One thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render tool's work for an LV2 plug-in (--lv2 URI): presets in place
 // of programs, control ports in place of parameters, the same render.
 #pragma once

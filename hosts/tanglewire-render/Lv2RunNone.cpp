@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // runLv2 for builds without lilv (Windows): --lv2 is refused.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI File reader (formats 0 and 1): channel messages with their
 // absolute tick, the tempo map, and the conversion of ticks to sample frames.
 #pragma once

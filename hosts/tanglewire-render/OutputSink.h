@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render's output: the WAV file, the fingerprint of the float samples
 // (little-endian, interleaved) and the picture (--plot), and the summary
 // line after a render.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RenderPlot with Cairo (drawing, PNG) and FFTW (the spectrogram's FFTs).
 #include "Plot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture of a render (--plot FILE.png): the waveform of each channel above a
 // spectrogram of their mix, with time, amplitude and frequency axes. Samples
 // are taken block by block while the render runs; memory is bounded by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RenderPlot for builds without Cairo and FFTW: every picture is refused.
 #include "Plot.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a VST 2.x plug-in library the way a host does (dlopen or
 // LoadLibrary, then its entry function with our host callback) and wraps the
 // dispatcher calls the render tool needs. One thread drives everything: the

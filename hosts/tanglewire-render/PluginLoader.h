@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's way of loading a plug-in library: dlopen on POSIX
 // (PluginLoaderPosix.cpp), LoadLibrary on Windows (PluginLoaderWin.cpp).
 // Main thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard VST 2.x preset files: .fxp (one program) and .fxb (a bank),
 // big-endian, each either parameter values (FxCk / FxBk) or an opaque chunk
 // (FPCh / FBCh). Pure byte work: nothing here talks to a plug-in.

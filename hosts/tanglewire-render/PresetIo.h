@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moves presets between preset files and a loaded plug-in: parameter forms
 // through the program and parameter calls, chunk forms through
 // effGetChunk / effSetChunk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A progress bar on a terminal for renders that take more than a second.
 #pragma once
 

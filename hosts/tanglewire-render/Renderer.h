@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays a MIDI song through a loaded plug-in block by block: each block's
 // channel messages go to effProcessEvents with their offsets into the block
 // as delta frames, then the block is processed and handed to a sink.

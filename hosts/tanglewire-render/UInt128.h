@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unsigned 128-bit integer for the tempo map's exact time sums, where
 // 32-bit targets have no native 128-bit type: sum, product with a 64-bit
 // factor, quotient by a 64-bit divisor, all modulo 2^128.

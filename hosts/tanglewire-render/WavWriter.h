@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes interleaved float blocks to a WAV file, byte for byte the same on
 // every platform: RIFF, a 16-byte "fmt " chunk, a "fact" chunk for float
 // data, then "data"; little-endian. Integer formats are converted and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tanglewire-render: loads the synthesizer through its binary interface and
 // renders a MIDI song to WAV, reports the plug-in, or moves presets.
 // Single-threaded: main stands for the host's window and audio threads alike.

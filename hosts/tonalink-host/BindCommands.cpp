@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Script commands that bind a machine to a target parameter through the
 // machine's automation extension (the calls its assignment dialog makes),
 // and read peer reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Script commands for songs: machines, values, ticks, saving and loading,
 // commands and value texts.
 #include <initializer_list>

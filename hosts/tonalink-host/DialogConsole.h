@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text-terminal pieces of the interactive host: raw keyboard input and
 // whole-screen output, a log of what the host prints, and a character canvas
 // that dialogs are drawn on.

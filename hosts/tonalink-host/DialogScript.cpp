@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Script commands that work a machine's dialogs as a person would (a script
 // must close each dialog it opens):
 //   dialog NAME assign|scale|about|N   run a menu command; its dialog stays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tonalink-host --interactive SONG: a person at a terminal works the song's
 // machines. SONG is a song script (machines, values) run first; then the
 // screen lists the machines, Enter opens a machine's menu (its commands), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text views of an open dialog for the host's dialog drivers: the control
 // listing the scripted driver prints, and control lookups by id or caption.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small machine host: loads a machine library through GetInfo and
 // CreateMachine, places machines (from the library or built into the host)
 // in a song, delivers parameter values, ticks and works them, answers their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a machine library: dlopen on Linux, LoadLibrary on Windows.
 // Thread: the script thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Script commands and host modes of tonalink-host, kept in registries that
 // any source file of this folder can add to: define a static
 // ScriptCommandRegistration (or HostModeRegistration) at namespace scope,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's own machines: targets that print every value they receive, and
 // a peer machine that reads another machine's peer report.
 #include <cstring>

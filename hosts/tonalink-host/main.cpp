@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tonalink-host: runs a song script against the machine library.
 //   tonalink-host [options] SCRIPT|-     run a script (- reads standard input)
 //   tonalink-host [options] MODE ARGS... run a registered mode (e.g. --interactive)

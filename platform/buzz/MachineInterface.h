@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Declarations of the tracker host's machine interface, version 15, written
 // for this tree from what the machines here use. A host loads a machine
 // library, calls GetInfo for the description and CreateMachine for each

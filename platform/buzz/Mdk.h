@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine development kit layer on top of the machine interface: a base
 // class that hands Init, Work and Save to simpler MDK hooks, and keeps the
 // output mode (mono or stereo) in an implementation object of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 build's identity and port layout, shared by the plug-in, its
 // editor, the Turtle generator and the hosts' tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instrument as an LV2 plug-in: the effect class StringSynth, the same
 // one the VST 2.x library uses, driven through control ports, an atom MIDI
 // input and the state extension. No editor or view kit is linked here.

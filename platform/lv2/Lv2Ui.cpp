@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor as an LV2 X11 UI: the same editor the VST 2.x library opens,
 // on a UI-side instance of the effect class that holds the values the host
 // reports and gives their texts. Control moves go out through the host's

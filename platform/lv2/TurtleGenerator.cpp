@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time generator of the bundle's Turtle: the manifest, the plug-in's
 // description (ports from the parameter table, defaults from program 0,
 // scale points for the selectors and the body types) and one preset file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Module state: which module's application object, instance handle and
 // resources the dialog layer uses right now. Every module that has resources
 // gets its own static state (defined by its compiled resource script); a

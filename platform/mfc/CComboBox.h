@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Combo box control: a list of item texts with one selection, shown as the
 // box's text.
 #pragma once

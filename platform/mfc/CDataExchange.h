@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog data exchange: DoDataExchange lists which member goes with which
 // control; UpdateData runs it in one direction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal dialog built from a dialog template of the current module state.
 // DoModal creates the dialog's window and controls from the template, runs
 // OnInitDialog, hands the dialog to the process's dialog driver until it

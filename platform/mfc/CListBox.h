@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // List box control: item texts with optional item data and one selection.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text string of the dialog layer: a growable, always terminated run of
 // characters that converts to a C string where the Windows calls want one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object of a module. A library has one (usually without a
 // name); constructing it registers it with the module's own state.
 #pragma once

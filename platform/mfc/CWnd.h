@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A window object: a C++ object attached to a window handle. Controls are
 // attached to their dialog's windows by DDX_Control; the dialog itself is
 // attached while it runs and routes its controls' notifications through its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog driver: whatever answers modal dialogs in place of a person at a
 // screen. A host installs one (a script, or a person at a terminal); the
 // dialog layer hands it each modal dialog as a DialogSession and runs the

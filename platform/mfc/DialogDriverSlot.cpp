@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: finds the dialog driver slot of the host program.
 #include "DialogDriverSlot.h"
 

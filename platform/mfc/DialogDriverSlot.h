@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows: the dialog driver slot a host program exports, shared by the
 // program and every machine library it loads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled resources of a module: dialog templates and the version block, as
 // the resource compiler (tw_rc) emits them from a resource script.
 #pragma once

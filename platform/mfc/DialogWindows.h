@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless window objects behind HWND handles: the dialog window and its
 // controls (button, static, edit, list box, combo box). They keep the state a
 // real control keeps (text, items, selection, focus) and answer the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "MessageMap.h"
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {

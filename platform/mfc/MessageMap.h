@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command targets and message maps: a class lists, between
 // BEGIN_MESSAGE_MAP and END_MESSAGE_MAP, which member handles which control
 // notification; lookups walk from the class's map to its bases' maps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog layer in one include: application object, module state,
 // strings, windows, message maps, data exchange, dialogs and controls.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal dialogs of the dialog layer's own windows, built from the compiled
 // resource tables and worked by the dialog driver (Linux).
 #include "CDialog.h"

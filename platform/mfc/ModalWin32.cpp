@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal dialogs as real Win32 dialogs (Windows): the template is the
 // module's own dialog resource (compiled by windres), the controls are the
 // system's list boxes, combo boxes, edits and buttons, and the dialog's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reader of resource scripts (.rc text): the dialog templates and the
 // version block of a module, with the symbols of the headers it includes.
 // The resource compiler tw_rc turns the result into a C++ table that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 calls of the real-dialog back end (see Win32DialogSystem.h).
 #include "Win32DialogSystem.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 calls of the real-dialog back end (ModalWin32.cpp), in plain
 // types: that file sees the dialog layer's declarations, Win32DialogSystem.cpp
 // the system's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window messages, notification codes, control styles and small types the
 // dialog layer adds to the Windows services of platform/win.
 #pragma once

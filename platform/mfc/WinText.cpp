@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "WinDefs.h"
 
 BOOL SetWindowText(HWND hWnd, LPCTSTR text) {

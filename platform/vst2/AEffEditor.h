@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plain editor base: the window side of an effect. The effect owns its
 // editor and deletes it; the host reaches it through the effect's dispatcher
 // (effEditGetRect, effEditOpen, effEditClose, effEditIdle).

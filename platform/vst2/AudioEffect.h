@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The effect base class over the binary interface: owns the AEffect record a
 // host sees, maps the host's dispatcher opcodes onto virtual operations, and
 // wraps the host callbacks a plug-in needs. Derive from AudioEffectX.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The extended effect base: events, pins, identity, capabilities, bank
 // access and the host callbacks of interface version 2.x.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-point text of a float, as printf("%*.*f") writes it with the
 // C library of this build's platform, but the same on every platform and
 // without the C library: glibc's printf and mingw-w64's differ in where

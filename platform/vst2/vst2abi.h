@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VST 2.x binary interface: the records and numbers a host and a
 // plug-in exchange. Declared here from the published interface; this header
 // and the AudioEffect layer are the only code that knows the binary layout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor base of the view kit: an effect's editor whose window is a
 // CFrame. It holds the effect, the editor rectangle and the frame, answers
 // the host's editor calls, and carries the frame's edit gestures to the

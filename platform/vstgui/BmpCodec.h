@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading and writing uncompressed Windows bitmaps (BMP), the format of the
 // kit's bitmap resources. Pixels are 0xFFRRGGBB, rows top to bottom.
 #pragma once

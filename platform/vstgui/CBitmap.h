@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A reference-counted bitmap of the view kit. Created with one reference;
 // remember() adds one, forget() drops one and deletes the bitmap at zero.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An opaque colour of the view kit: red, green, blue and a fourth byte that
 // the kit keeps but does not use for blending.
 #pragma once

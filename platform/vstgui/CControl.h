@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A view with a value (min ... max, default, wheel step), a tag and a
 // listener that hears every change the user makes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of a context that every back end shares: its state, the
 // frame's input, the standard fonts, outlines made of fills, and the flood
 // fill on the surface's pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing contexts of the view kit. A context draws on a surface of pixels
 // (0xAARRGGBB, opaque) through an origin offset; every coordinate handed to
 // it is shifted by that offset. The pixel work lives in one file per back

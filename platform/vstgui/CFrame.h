@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The top view of the kit: it holds the editor's views, a back buffer of
 // its size that stands for the window's pixels, the input state (pointer,
 // buttons, modifiers), the focus view, and the links to the editor (edit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Points and rectangles of the view kit. Rectangles are left, top, right,
 // bottom; right and bottom are exclusive for fills, copies and hit tests.
 #pragma once

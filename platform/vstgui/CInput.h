@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse buttons, modifier keys and key codes as the kit's views receive them.
 #pragma once
 

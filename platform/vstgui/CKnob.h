@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rotary knob: a background bitmap with a handle bitmap that runs along a
 // circle inside it. Value 0 sits at the start angle, value 1 at start +
 // range (angles in radians, counter-clockwise from the right, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A control that shows its value as text: font, font colour, background
 // colour and frame colour. Views that show other texts derive from it.
 #pragma once

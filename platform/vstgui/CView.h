@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every view of the kit: a rectangle in its parent's
 // coordinates, a dirty flag, and the input hooks. Interaction goes through
 // mouse, onWheel, onKeyDown and onDrop; painting only through draw.

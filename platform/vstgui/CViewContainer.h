@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A view holding child views in insertion order; it owns them. Children's
 // rectangles are in the container's coordinates. By default the container
 // composes itself in an offscreen of its size and copies that to the target

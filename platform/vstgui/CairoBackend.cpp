@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's drawing backend on Linux: Cairo on 24-bit image surfaces, text
 // through FreeType with the fonts built into the library. Nothing else in
 // the kit calls Cairo.

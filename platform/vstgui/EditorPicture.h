@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vendor-specific request that asks the editor for a picture of itself:
 //   dispatcher(effVendorSpecific, kEditorPictureRequest, 0, path, 0)
 // with path a NUL-terminated file name. The editor draws its frame offscreen

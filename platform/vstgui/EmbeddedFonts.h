@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font files built into the library (Liberation Sans, regular and bold).
 #pragma once
 

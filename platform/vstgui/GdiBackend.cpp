@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's drawing backend on Windows: GDI on 32-bit top-down DIB sections
 // (the same 0x00RRGGBB words as the Cairo back end), text with the fonts
 // built into the library, installed privately from memory. Nothing else in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's fonts under GDI: the built-in Liberation Sans faces, installed
 // from memory for this process only (never into the system), removed when
 // the module unloads. Any thread (the install is under a lock).

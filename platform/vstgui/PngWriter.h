@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A PNG writer of our own for back ends without one: 8-bit RGB, the image
 // data in stored (uncompressed) deflate blocks. Any PNG reader opens it.
 #pragma once

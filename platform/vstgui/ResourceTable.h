@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's bitmap resources: BMP data built into the library and
 // found by numeric id (the counterpart of a module's resource handle). The
 // library installs its table as each editor is made; installing the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window system side of a frame under Win32: a child window of the
 // host's window, of a class of the kit's own. The host's message loop
 // delivers its messages; a drag's modal loop takes the window's own

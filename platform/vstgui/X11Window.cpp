@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window system side of a frame under X11: a child window of the
 // host's window, on a display connection of its own. Input events become
 // frame input; the frame's back buffer is shown with XPutImage. Everything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows services on Linux.
 #include "Windows.h"
 #include "Records.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every back end of the Windows services shares: the message-box and
 // debug sinks and the records of what the user was shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows services on Windows: the system's own calls. The host side
 // reads real message boxes through a hook on the watched threads and
 // debugger output through a process-wide exception handler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Win32 calls of the Windows services (see Win32System.h).
 #include "Win32System.h"
 

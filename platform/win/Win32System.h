@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system calls behind Win32.cpp, in plain types: Win32.cpp sees the
 // tree's declarations of the Windows services, Win32System.cpp the system's,
 // and no file sees both.

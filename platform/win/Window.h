@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows and dialog controls as the machine library sees them: something a
 // message can be sent to, and a dialog that finds its controls by number. A
 // dialog layer derives its windows from TwWindow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sinks and records of the Windows services, for every back end.
 #include "Windows.h"
 

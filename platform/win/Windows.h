@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few Windows services the machine library uses: module file names,
 // full path names, message boxes, debugger output and messages to dialog
 // controls. On Linux they keep the Windows meaning (Posix.cpp), built as a

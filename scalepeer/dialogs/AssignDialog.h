@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter assignment dialog (resource 101): picks a machine of the
 // song and one of its note parameters, and binds the owning machine to it.
 // De-assign unbinds at once; OK binds when a machine and a parameter are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choose scale dialog (resource 3000): lists the loaded scales, narrowed
 // by a search text as it is typed, shows the selected entry in full, and on
 // OK asks the host to set the machine's "Scale" parameter. Runs modally on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resource ids of the Tonalink library: the two dialogs and their controls.
 // Shared by the resource script and the dialog classes.
 #define IDD_ASSIGN 101

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Allocation failure: each C++ allocation of a step is made to fail in turn
 // (the counter in tests/support), every run in a child process of its own so
 // that no failure outlives it (the plug-in refuses every later instance once

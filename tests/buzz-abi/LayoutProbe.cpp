@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classes and types that cross the host/machine line, as a
 // Microsoft-compiled peer lays them out: clang prints this file's record and
 // virtual-table layouts for the -windows-msvc targets (check-layouts.py).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records of one field each: their size is the field's, so the layout dumps
 // give the sizes of bool, of the enums and of the event-handler pointer.
 #pragma once

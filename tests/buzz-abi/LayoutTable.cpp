@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the layouts the mingw build gives the classes and types that cross
 // the host/machine line: record sizes and alignments, field offsets and
 // sizes, the table slot of every virtual operation. check-layouts.py

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host side compiled as Microsoft's compiler compiles it (clang for the
 // -windows-msvc target, Microsoft C++ ABI, no runtime library): it drives a
 // machine of Tonalink.dll through the plain declarations of the machine

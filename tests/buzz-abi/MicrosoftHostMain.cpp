@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads Tonalink.dll and lets the Microsoft-compiled host side
 // (MicrosoftHost.cpp) drive one of its machines; prints the report.
 #include <cstdio>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compares the Microsoft layouts of the machine interface with the mingw
 build's.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-output.sh EXPECTED COMMAND...: the command's output (carriage
 # returns dropped) must equal EXPECTED, and it must succeed.
 set -euo pipefail

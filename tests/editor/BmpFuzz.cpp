@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bitmap data of any shape decodes or is refused, never read past its end.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host automation with the editor open stays real-time safe: setParameter
 // from a thread other than the window's makes no allocation, free or lock
 // in the editor. This binary links the allocation and lock counter (which

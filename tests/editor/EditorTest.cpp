@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesizer's editor over the real effect: layout, the round trip of
 // values between controls and effect, open and close, threads, artwork and
 // the offscreen picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the editor tests: a scripted input source for a
 // headless frame, a recorder of listener calls and edit gestures, and pixel
 // helpers.

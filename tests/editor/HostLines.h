@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the real-window test hosts share: a host callback that reports every
 // automation and edit gesture as a line on standard output (read by
 // tests/editor/x11/run_window_test.py), and a dispatcher shorthand.

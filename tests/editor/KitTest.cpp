@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view kit's own behaviour: bitmaps and resources, the drawing
 // primitives' pixel rules, the flood fill, containers and the frame.
 #include <gtest/gtest.h>

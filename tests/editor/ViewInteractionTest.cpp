@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted mouse and key events on the editor's controls, as tables: what
 // the listener hears and the edit gestures around it.
 #include <gtest/gtest.h>

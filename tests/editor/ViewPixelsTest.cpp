@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each editor view drawn into an offscreen of its own size, checked from
 // pixel tables, and written as a PNG under the build tree.
 #include <gtest/gtest.h>

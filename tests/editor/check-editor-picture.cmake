@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the editor for program 0 with the render tool and compares the
 # PNG's hash with the one checked in, so every drawing change is seen.
 #   cmake -DRENDER=... -DPLUGIN=... -DOUT=... -DEXPECTED=... -P this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a short fixed sequence through every building block and hashes the
 // bit patterns of all outputs (64-bit FNV-1a). With an expected hash as the
 // argument, exits non-zero on a mismatch; the build compiles this program

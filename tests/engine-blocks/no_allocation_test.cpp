@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The blocks allocate only in their constructors: every per-sample and
 // per-note operation runs with allocation counted and must count none.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Independent model of the building blocks' arithmetic.
 
 Every single-precision operation is done in double and rounded to binary32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bit patterns expected from each block, computed by reference_model.py, an
 // independent model that rounds every single-precision operation to binary32
 // in the blocks' order of evaluation (the body filter in double). Exactly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vtableSlot(&Class::op): the vtable slot of a virtual member function under
 // the Itanium C++ ABI on x86 (64- and 32-bit, g++ on Linux and mingw-w64
 // alike), where a pointer to a virtual member holds

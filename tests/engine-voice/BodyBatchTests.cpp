@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Body filters run side by side give the same bits as each filter run alone,
 // and the engine's split voice render gives the same bits as renderSample.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test support: writes a parameter value and the engine settings derived
 // from it, the way the plug-in's parameter path does, so the engine can be
 // driven without the plug-in. Also a playable starting sound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice pool and the block render loop.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seeded random playing: notes (more than the eight voices), bends,
 // controllers, the all-voices-off controller, parameter moves and random
 // block sizes at three sample rates. Every output sample must be finite and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice output guard: a voice whose strings run away or turn NaN is
 // freed and cleared at once and counted; the other voices play on, a note
 // waiting in its queue still starts, and the voice takes the next note.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The arithmetic paths against each other: three engines, one per path
 // (scalar, SSE2 lanes, AVX2 lanes), driven by the same seeded stream of
 // events, parameter moves and sound changes at three sample rates in odd

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-time safety: after construction, playing (note starts, steals,
 // releases, bends, the all-voices-off controller, every body type, both
 // qualities) and the parameter pushes never allocate, free, lock or sleep,

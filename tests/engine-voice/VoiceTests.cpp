@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice on its own: note start, queue, stop and the end-of-note rules.
 #include <gtest/gtest.h>
 

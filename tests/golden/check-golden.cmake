@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders one program and compares the hash of its samples with the stored one.
 # Arguments: TOOL PLUGIN PHRASE PROGRAM EXPECTED OUT, or LV2 (a plug-in URI)
 # and LV2_DIR (the folder of its bundle) in place of PLUGIN; RUNNER runs

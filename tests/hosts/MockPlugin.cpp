@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small instrument that speaks the VST 2.x binary interface directly, so
 // the render tool can be tested on what it delivers:
 //   output 0 gets velocity / 127 x 2 x "Gain" at the frame of each note-on,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Presets moved in and out of a plug-in in this process (the mock
 // instrument), so the plug-in's state after a refused file can be seen.
 #include <gtest/gtest.h>

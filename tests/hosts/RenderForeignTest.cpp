@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tanglewire-render as a general VST 2.x host: another maker's instrument
 // from Debian (amsynth's VST build) renders the demo phrase audibly; and the
 // transport the host shows plug-ins follows the song's tempo.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render tool's smaller parts: WAV writer, SHA-256, command line, tables.
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tanglewire-render --plot with the synthesizer: the picture's size, that
 // what was played shows in it, and that a picture it cannot write costs one
 // line and leaves the WAV written.

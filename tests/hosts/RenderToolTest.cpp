@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render tool run as a process against the mock instrument: what the
 // command line answers, where events land, what the WAV holds, presets.
 #include <gtest/gtest.h>

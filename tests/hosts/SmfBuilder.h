@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds Standard MIDI Files byte by byte for tests.
 #pragma once
 

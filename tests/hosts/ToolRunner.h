@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the render tool as a separate process, as a user would, and keeps
 // its exit code and output.
 #pragma once

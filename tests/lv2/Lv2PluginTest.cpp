@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 build through lilv, as an LV2 host drives it: state saved,
 // changed and restored (in memory and through a Turtle file), bad state
 // refused without a change, preset files checked before they are applied,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 plug-in's run is real-time safe: cycles with MIDI (notes,
 // controllers, pitch bend, all voices off, system-exclusive) and changed
 // control ports (in range, out of range, no number) make no allocation, free

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A minimal LV2 host with the plug-in's X11 UI, for the window test: it
 // instantiates the plug-in through lilv, finds the UI through lilv, loads
 // its binary, and opens it in a top-level window of its own, calling the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: arbitrary state blobs into the LV2 plug-in's restore (any
 // size, either type, any program), each followed by a save and a short run.
 // The first byte chooses the types and which properties exist, the next

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The LV2 bundle as the format's tools see it: every Turtle file validates
 # against the installed LV2 schemas; lv2info lists the plug-in with 41 ports
 # and 8 presets; each binary exports its descriptor entry and nothing else;

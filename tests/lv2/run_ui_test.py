@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The LV2 UI in a real X11 window: under Xvfb a minimal LV2 host opens the
 editor through the UI's descriptor; xdotool drags the Volume knob; the drag
 must reach the plug-in as port writes (and the plug-in must store the

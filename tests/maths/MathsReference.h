@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // References for the engine's own maths (engine/Maths.h), shared by the
 // sampled sweeps in tests/maths and the full sweeps in bench/maths:
 //   referenceExpf(x)  e^x correctly rounded to float, from the C library's

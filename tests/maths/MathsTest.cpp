@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's own exponential and powers (engine/Maths.h).
 // On Linux: sampled sweeps against references (every float in the full
 // sweeps of bench/maths); everywhere: one hash of the results over a fixed

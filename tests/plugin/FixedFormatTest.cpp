@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vst2::formatFixed against the C library's printf("%*.*f"), which it
 // stands in for: the same text for sampled floats of the whole range, every
 // precision the plug-in uses and both widths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bank: factory programs, program selection and its order, names,
 // copies, chunks and refused indices and sizes.
 #include <gtest/gtest.h>

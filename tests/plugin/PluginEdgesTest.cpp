@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Safe sound at the edges, through the effect class as a host drives it:
 // every key at eight rates for every factory program with bends and detune
 // at both ends; every parameter far outside 0..1, alone and in pairs; a

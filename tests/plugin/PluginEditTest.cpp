@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The instantiated class: the editor follows every stored change, and the
 // entry refuses instances once an editor could not be made.
 #include <gtest/gtest.h>

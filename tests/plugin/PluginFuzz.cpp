@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes what a host hands the effect as bytes and numbers: chunks of any
 // content, raw parameter values, program indices and MIDI events, then reads
 // every text into buffers of exactly the size the effect may fill and renders

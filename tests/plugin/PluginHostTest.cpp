@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built library as a host sees it: loaded with dlopen, entered through
 // `main`, driven through the dispatcher only.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI intake: which event leads to which call.
 #include <gtest/gtest.h>
 

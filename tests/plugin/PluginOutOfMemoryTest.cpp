@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An editor that cannot be made: the instance is destroyed, and every later
 // entry call in the process also gives nothing.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter application: stored values, derived engine settings, held
 // limits, refused values and the pushes into sounding voices.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host automation is real-time safe: setParameter of every parameter, with
 // in-range, out-of-range and refused values, while notes sound, program
 // selection and switching mains make no allocation, free or lock in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An editor for tests that records what the effect tells it.
 #pragma once
 

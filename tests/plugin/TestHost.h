@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A minimal host for tests: a host callback that records what the plug-in
 // asks of it, and a loader that opens the built library as a host does.
 #pragma once

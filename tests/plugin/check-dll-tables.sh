@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks a Windows build of the plug-in from its PE tables (objdump -p):
 #   check-dll-tables.sh OBJDUMP DLL pei-x86-64|pei-i386
 # the file format (bitness), the export names (exactly VSTPluginMain and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the tool's --info on the plug-in and compares it with the table.
 # Arguments: TOOL PLUGIN TABLE PLATFORM (posix|windows) [RUNNER]
 execute_process(COMMAND ${RUNNER} ${TOOL} --plugin ${PLUGIN} --info

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A plug-in the tool cannot use: exit code 4 and one line on stderr that
 # names the file and holds the cause.
 # Arguments: TOOL PLUGIN CAUSE (a regular expression) [RUNNER]

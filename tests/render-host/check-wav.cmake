@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the golden phrase to a WAV file and compares the SHA-256 of the
 # whole file (header included) with the stored one: every platform's host
 # writes the same file.

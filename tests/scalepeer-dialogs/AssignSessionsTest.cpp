@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted sessions with the parameter assignment dialog in tonalink-host:
 // what it lists and selects, binding to a global, a track and an attribute
 // parameter and to the chord sibling, and what the target then receives;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scripted sessions with the choose-scale dialog and the about box in
 // tonalink-host: what the dialog lists and selects, how the search narrows
 // the list, and what OK and Cancel send.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's commands in process, with a fake host and a test driver:
 // the command table, chord mode after the assignment dialog however it
 // closes, the about box, the choose-scale dialog's request to the host, and

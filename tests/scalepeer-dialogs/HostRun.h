@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs tonalink-host on a script in a fresh host program folder and
 // returns what it printed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog layer on a test dialog: module state, modal runs and results,
 // data exchange, message maps, and the list, combo and edit controls.
 #include "LayerTest.h"

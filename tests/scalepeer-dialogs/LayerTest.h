@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ids of the layer test dialog.
 #define IDD_TEST 100
 #define IDD_MISSING 999

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text given to the resource script reader is answered with a script or
 // an error, and a script it accepts compiles into a table.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resource script reader: Tonalink's own script read back control by
 // control, and the errors a broken script gets.
 #include <gtest/gtest.h>

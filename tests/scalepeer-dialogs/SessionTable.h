@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A table of scripted tonalink-host sessions: each runs a song's lines and
 // then its own script, and must print the expected lines in order and none
 // of the absent ones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dialog driver for tests: runs a function on each modal dialog and
 // removes itself again when the test is done.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # interactive-session.sh HOST SCALES: a person's session with
 # tonalink-host --interactive, played through tmux: bind Tonalink to a
 # track parameter in the assignment dialog, see the binding in the dialog

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a binding block from arbitrary bytes, resolves it against a song,
 // writes through it and saves it again.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The binding to a target parameter: assignment, saved block, lookup after
 // loading, lists for the dialog, writing values, and the peer report.
 #include <gtest/gtest.h>

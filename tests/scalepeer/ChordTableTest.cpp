@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in chord table: rows, numbering and tones.
 #include <gtest/gtest.h>
 

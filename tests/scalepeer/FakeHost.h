@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-process machine host for the Tonalink tests: machine records with
 // names, the callbacks a machine uses, printing-free target machines that
 // record what they receive, and saved-data readers and writers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzzer's input function over every file of the given folders (its
 // seed corpus), as a regression test on builds without libFuzzer: the
 // Windows builds under wine and the gcc build. An input that faults ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song the Tonalink fuzzers play an input in: message boxes answered at
 // once, no program folder to find files in, three target machines (one
 // with tracks and attributes, a chord machine, one without tracks). What

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine description, its value block, lifetime and saved-data frame.
 #include <gtest/gtest.h>
 

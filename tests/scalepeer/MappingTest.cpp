@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value to note, chord choices, sending in Tick, and the value texts.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tick allocates nothing (and frees nothing) unless a new scale or root in
 // chord mode rebuilds the chord list. Counts every global allocation made
 // while a Tick runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a machine from arbitrary saved data in a song with targets, then
 // works, ticks, describes and saves it.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the scale file reader, whole and in two pieces.
 #include <cstddef>
 #include <cstdint>

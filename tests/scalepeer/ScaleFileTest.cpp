@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scale file: where it is, its line syntax, the cuts for bad input, and
 // the messages for a missing or empty file.
 #include <gtest/gtest.h>

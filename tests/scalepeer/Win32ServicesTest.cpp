@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows services on Windows (under wine in the tests): module names
 // with drive and backslashes, full path names, real message boxes read back
 // and answered through the hook, debugger output through the system call.

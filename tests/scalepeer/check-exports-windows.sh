@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # check-exports-windows.sh OBJDUMP DLL: the DLL exports exactly CreateMachine
 # and GetInfo by those names (no decoration) and imports only from system
 # libraries.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Lists the dynamic symbols a library defines; they must be exactly
 # CreateMachine and GetInfo.
 set -euo pipefail

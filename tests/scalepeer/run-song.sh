@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # run-song.sh HOST SCRIPT SCALES: runs a song script in a fresh folder whose
 # gear/generators/scales.txt is SCALES (a script NAME.tls may bring its own
 # NAME.scales instead, or NAME.noscales for none) and compares standard

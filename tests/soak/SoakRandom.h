@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The soak's random numbers: splitmix64, the same sequence on every
 // platform and compiler, so a seed replays a run bit for bit.
 #pragma once

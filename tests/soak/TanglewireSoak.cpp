@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak of the plug-in through its binary interface (the built library loaded
 // with dlopen, as a host does). A run is a series of episodes; each episode
 // is one instance on a fresh thread (so the plug-in's per-thread random state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak of Tonalink through the machine interface: the built library loaded
 // with dlopen (GetInfo, CreateMachine), in a song of the in-process test host
 // (tests/scalepeer/FakeHost). Each episode, from its seed: Tonalink machines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts what a test binary does while `allocs::watching` is set: memory
 // allocations, frees, mutex locks and blocking calls, from any thread and
 // from plug-ins loaded with dlopen too. Linked in as objects, it replaces

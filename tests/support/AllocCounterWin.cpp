@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows form of the counter. Nothing can be interposed process-wide, so
 // the import tables of the test binary (at start-up) and of every module
 // handed to watchModule are patched: malloc, calloc, realloc, free and the

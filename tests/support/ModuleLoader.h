@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a plug-in module the way a host of the platform does: dlopen/dlsym
 // on POSIX, LoadLibrary/GetProcAddress on Windows. Test thread.
 #pragma once

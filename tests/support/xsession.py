@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pieces the real-window tests share: an Xvfb of their own, a test host
 that speaks in lines over a pipe, and xdotool."""
 import os

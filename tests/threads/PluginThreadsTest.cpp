@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in from the host's three threads at once, through its binary
 // interface (loaded with dlopen): the audio thread renders, takes MIDI and
 // automation; a parameter thread automates, changes programs and loads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tonalink from the host's two threads at once: the user-interface thread
 // works the assignment and choose-scale dialogs (binding, rebinding to the
 // chord sibling, De-assign) and asks for value texts, while the processing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Call-order torture of the machine interface: host call sequences a
 // well-behaved host never makes, each with the outcome it must have. The
 // address sanitizer build runs the same table, so a sequence that touches

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Call-order torture of the plug-in through its binary interface (the built
 // library loaded with dlopen): host call sequences a well-behaved host never
 // makes, each with the outcome it must have. Every block must be finite and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Windows builds with mingw-w64: build-win64/ and build-win32/. Each is told
 # where the other one's DLL is, for its wrong-bitness load test.
 set -euo pipefail

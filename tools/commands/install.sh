@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ./run install [--prefix DIR]: builds, then installs through `cmake --install`:
 # the tools into PREFIX/bin, Tonalink and its scales into PREFIX/lib/tanglewire,
 # the README into PREFIX/share/doc/tanglewire, and the plug-in into ~/.vst

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ./run package: builds, then makes out/package/tanglewire_<version>_amd64.deb
 # with CPack from the gcc build (system layout: /usr, plug-in in /usr/lib/vst,
 # the LV2 bundle in /usr/lib/lv2),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ./run soak [MINUTES]              both soaks, MINUTES each (default 10)
 # ./run soak --replay SEED          the plug-in soak's episode SEED, alone
 # ./run soak --replay SEED tonalink the Tonalink soak's episode SEED

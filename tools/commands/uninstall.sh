@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ./run uninstall [--prefix DIR]: removes exactly what ./run install put
 # there (its manifest, PREFIX/share/tanglewire/install-manifest.txt; default
 # prefix ~/.local), and the folders it made once they are empty. Refuses

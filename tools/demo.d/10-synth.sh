@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Synthesizer demo: the plug-in's --info table, then the demo phrase rendered
 # through each of the eight factory programs into out/demo/, each WAV with its
 # picture (waveforms and spectrogram) beside it.

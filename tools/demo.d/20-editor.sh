@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The editor's picture for the first program, drawn offscreen by the plug-in.
 set -euo pipefail
 out="$TW_ROOT/out/demo/editor.png"

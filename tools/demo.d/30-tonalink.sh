@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tonalink demo songs: each song script in hosts/tonalink-host/demo/ runs in
 # tonalink-host (scale library from the host program's folder), its output
 # printed and kept under out/demo/tonalink/. A song that plays twice (between

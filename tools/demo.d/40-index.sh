@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The demo's index page, out/demo/index.html: the picture of each factory
 # program's render with a link to its WAV, and the editor's picture.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows builds of the instrument and of the render host, copied into
 # out/windows/x64/ and out/windows/x86/ (the DLL goes into a host's VST
 # folder; tanglewire-render.exe finds a tanglewire-vs.dll beside it).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The 32-bit Windows tests run under wine32, a package of the i386
 # architecture: add that architecture to dpkg once (the package step that
 # follows runs apt-get update).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ThreadSanitizer: builds (clang, build-tsan/) only the tests that use more
 # than one thread, and the modules and host they load, then runs them. A
 # module loaded with dlopen runs under the test executable's runtime. Any

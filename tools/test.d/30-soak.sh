@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A minute of each soak (the plug-in with its editor on Xvfb, Tonalink in the
 # sanitizer build); a failure prints the seed that replays it.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ./run install and ./run uninstall into a scratch home folder: the installed
 # tools run and find the installed plug-in (VST 2.x and LV2) and Tonalink with its scales; the
 # home folder is as it was afterwards; a second install replaces the first;

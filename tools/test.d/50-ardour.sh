@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Real host: the project's own Ardour check (tools/hostcheck/ardour/) scans,
 # plays (and must hear the notes), saves, restores and unloads the plug-in of
 # the gcc build in $TW_BUILD; once with the first program, once with one that

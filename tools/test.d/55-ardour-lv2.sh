@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Real host, LV2: the project's Ardour check (tools/hostcheck/ardour/) loads
 # the LV2 build from its bundle in $TW_BUILD/lv2, plays the fifth preset of
 # Ardour's list (Ardour orders LV2 presets its own way) and must hear the

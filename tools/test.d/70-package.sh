@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # ./run package: the .deb passes lintian without errors; unpacked into a
 # scratch root (dpkg -x) every file is where the package lists it and the
 # tools run from there; as root it is also installed with dpkg -i, run from

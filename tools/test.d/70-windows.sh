@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Windows tests under wine, 64- and 32-bit: each build folder's ctest, with
 # wine as the cross-compiling emulator in the build's own headless prefix.
 set -euo pipefail

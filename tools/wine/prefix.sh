@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Creates a wine prefix for 64- and 32-bit programs:
 #   tools/wine/prefix.sh DIR [null|x11]
 # null (the default): headless, the null graphics driver still lets windows

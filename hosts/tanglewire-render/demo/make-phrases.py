@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the two MIDI phrases the project ships:
 
   hosts/tanglewire-render/demo/phrase.mid  the demo phrase (format 1, 2 tracks)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any byte string must parse or be refused, and a parsed song must map to
 // frames without faults.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any byte string must load as a program or bank or be refused; what loads
 // must write back to a file that loads again to the same values.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resource compiler: reads a resource script and writes the C++ source of
 // the module's resource table.
 //   tw_rc SCRIPT.rc OUTPUT.cpp [INCLUDE_DIR ...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: turns a binary file into a C++ source with a byte array,
 //   bin2c INPUT OUTPUT SYMBOL
 // defining `const unsigned char SYMBOL[]` and `const std::size_t SYMBOL_size`.

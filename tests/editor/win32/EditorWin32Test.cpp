@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthesizer's editor in a Win32 window under wine, through the
 // effect's dispatcher: open in the host's window, idle, close in either
 // order, two instances at once, and the faults that make effEditOpen answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number of GDI objects this process holds. Windows answers
 // GetGuiResources; wine (8.0) answers it with 0 and "not implemented", so
 // there the count is read from the process's GDI handle table, found as

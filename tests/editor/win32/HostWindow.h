@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows editor tests' stand-in for a host's window: a plain top-level
 // window to parent the editor, the message pump, and the kit's child in it.
 #pragma once

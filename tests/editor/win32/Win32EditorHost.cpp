@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small Windows host for the window test (the counterpart of the X11
 // one, speaking the same lines): it opens a top-level window at 0, 0, loads
 // the plug-in DLL, opens the editor in that window and calls effEditIdle

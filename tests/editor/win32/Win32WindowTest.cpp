@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's Win32 window under wine (null graphics driver): a child of the
 // host's window, its class, input from window messages to the kit's events
 // (with the pointer captured during a drag), closing in either order, the

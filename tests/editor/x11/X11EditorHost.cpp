@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small X11 host for the window test: it opens a top-level window, loads
 // the plug-in with dlopen, opens the editor as a child of that window and
 // calls effEditIdle every 10 ms. It prints what the plug-in tells it

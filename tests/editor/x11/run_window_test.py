@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The editor in a real window on X: under Xvfb a test host (the X11 one,
 or the Windows one under wine's X11 driver) opens the editor as a child of
 its own window; xdotool drags a knob, presses an arrow key and clicks a

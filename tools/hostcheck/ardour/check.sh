@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Real-host check: Ardour 7, headless through its Lua session tool, scans a
 # plug-in, plays it on a MIDI track into an export, saves, reopens the session
 # in a new process and finds the changed state again, then unloads it.

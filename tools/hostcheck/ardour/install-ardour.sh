@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes sure Ardour 7 (its Lua session tool and VST scanner) and python3 are
 # installed. Installs them from Debian when missing, but only after apt's
 # simulation shows that no installed package would be removed; otherwise it

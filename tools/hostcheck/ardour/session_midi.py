@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Puts the check's notes into a saved Ardour 7 session.
 
 Ardour's Lua interface has no way to make a MIDI region from nothing, so this

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks an exported 32-bit float WAV against the notes that were played.
 
 usage: wav_check.py FILE.wav RATE CHANNELS MIN_PEAK LEAD NOTE_SECONDS NOTE_COUNT [MAX_PEAK]

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- First process: a new session with R.instances MIDI tracks, each with the
 -- plug-in as its instrument; reports the parameter and program counts, then
 -- saves.

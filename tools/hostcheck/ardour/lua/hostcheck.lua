@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Shared by the session scripts of the Ardour host check. Each script runs as
 --   ardour7-lua SCRIPT.lua RUN.lua
 -- where RUN.lua (written by check.sh) returns the run's settings R, and

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Second process: opens the session the notes were added to, selects
 -- R.program on every instance (with R.each_track, R.program + n - 1 on
 -- instance n), exports the session range from the master bus to

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Third process: opens the saved session and compares every instance with
 -- R.expected_file (its program and all parameter values), once as loaded and
 -- once after switching it off and on; then removes every instance and closes.
