@@ -182,9 +182,9 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
     sets.mix[i] = on ? v.bodyMix : 0.0;
     step.x[i] = on ? L.bodyX[i] : 0.0;
   }
-  const bool avx2 = path == SimdPath::kAvx2;
-  if (sets.due) (avx2 ? bodyavx2::rowCoefficients : bodysse2::rowCoefficients)(r, sets);
-  (avx2 ? bodyavx2::rowStep : bodysse2::rowStep)(r, step);
+  const BodyKernelSet& kernels = bodyKernels(path);
+  if (sets.due) kernels.rowCoefficients(r, sets);
+  kernels.rowStep(r, step);
   for (int32_t i = 0; i < count; ++i) {
     if (!(active & (1u << i))) continue;
     bool tripped = false;
@@ -237,8 +237,10 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     if (!same) storeBodyRows(fresh);
   }
   // Voices fill the pool from the front: four or fewer at the front take
-  // the four-lane steps on the AVX2 path too.
-  const LaneSteps& K = path == SimdPath::kAvx2 && (active & 0xF0u) ? kAvx2Steps : kSse2Steps;
+  // the four-lane steps on the AVX2 and AVX-512 paths too (eight floats are
+  // one AVX register: AVX-512 adds nothing to these steps).
+  const bool wide = path == SimdPath::kAvx2 || path == SimdPath::kAvx512;
+  const LaneSteps& K = wide && (active & 0xF0u) ? kAvx2Steps : kSse2Steps;
 
   if (active) {
     const VoiceLaneSettings& s = L.settings;

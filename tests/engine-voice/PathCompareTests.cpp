@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The arithmetic paths against each other: three engines, one per path
-// (scalar, SSE2 lanes, AVX2 lanes), driven by the same seeded stream of
+// The arithmetic paths against each other: four engines, one per path
+// (scalar, SSE2 lanes, AVX2 lanes, AVX-512 lanes), driven by the same seeded stream of
 // events, parameter moves and sound changes at three sample rates in odd
 // block sizes must give the same bits in every sample and the same voice
 // states after every block. Notes start inside blocks, more notes than
 // voices steal and choke, short releases end voices mid-block, the
 // all-voices-off controller and suspends free them, and the polyphony and
 // quality change between blocks; strings run away now and then and trip
-// the body's and the voice's guards. On a CPU without AVX2 the third engine
-// runs the SSE2 lanes (the dispatch's fallback).
+// the body's and the voice's guards. On a CPU without AVX2 or AVX-512 the
+// engine of that path runs the best one below (the dispatch's fallback).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +29,9 @@
 
 namespace {
 
-constexpr SimdPath kPaths[3] = {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2};
+constexpr SimdPath kPaths[] = {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2,
+                               SimdPath::kAvx512};
+constexpr size_t kPathCount = sizeof kPaths / sizeof kPaths[0];
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -129,7 +131,8 @@ void comparePaths(uint32_t seed, float rate, double seconds) {
   randomSound(engines, r);
   const int kMax = 1001;
   std::vector<float> inL(kMax), inR(kMax);
-  std::vector<std::vector<float>> outL(3, std::vector<float>(kMax)), outR(3, std::vector<float>(kMax));
+  std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(kMax)),
+      outR(kPathCount, std::vector<float>(kMax));
   float* ins[2] = {inL.data(), inR.data()};
   std::vector<int> held;
   long clock = 0;
@@ -255,4 +258,16 @@ TEST(EngineVoicePaths, PathNamesAndFallback) {
   EXPECT_EQ(supportedSimdPath(SimdPath::kSse2), SimdPath::kSse2);
   EXPECT_EQ(supportedSimdPath(SimdPath::kAvx2), cpuHasAvx2() ? SimdPath::kAvx2 : SimdPath::kSse2);
   EXPECT_EQ(std::string(simdPathName(SimdPath::kAvx2)), "avx2");
+  EXPECT_EQ(simdPathNamed("avx512", SimdPath::kScalar), SimdPath::kAvx512);
+  EXPECT_EQ(std::string(simdPathName(SimdPath::kAvx512)), "avx512");
+  // A CPU (or a build) without AVX-512 gets the AVX2 path, or SSE2 below it.
+  const SimdPath below = cpuHasAvx2() ? SimdPath::kAvx2 : SimdPath::kSse2;
+  EXPECT_EQ(supportedSimdPath(SimdPath::kAvx512), cpuHasAvx512() ? SimdPath::kAvx512 : below);
+  EXPECT_TRUE(!cpuHasAvx512() || cpuHasAvx2());
+#if defined(TW_AVX512) && defined(__x86_64__)
+  __builtin_cpu_init();
+  EXPECT_EQ(cpuHasAvx512(), __builtin_cpu_supports("avx512f") != 0);
+#elif !defined(TW_AVX512)
+  EXPECT_FALSE(cpuHasAvx512());
+#endif
 }
