@@ -261,6 +261,26 @@ void rowCoefficients(BodyRows& r, const BodyRowSets& d) { Steps::rowCoefficients
 
 }  // namespace bodysse2
 
+namespace {
+// Column `lane` of the rows as one filter's coefficient store.
+struct RowColumnLane {
+  using V = double;
+  const double* a;
+  const double* b;
+  BodyRows& r;
+  int lane;
+  V loadA(int j) const { return a[j]; }
+  V loadB(int j) const { return b[j]; }
+  void storeC(int j, V v) const { r.coef[j][lane] = v; }
+};
+}  // namespace
+
+void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane) {
+  const RowColumnLane l{d.a[lane], d.b[lane], r, lane};
+  bodykernels::coefficientStep(l, d.order, d.lambda[lane], d.gain[lane], d.mix[lane],
+                               r.warpK[lane], r.norm[lane]);
+}
+
 const BodyKernelSet& bodyKernels(SimdPath path) {
   static constexpr BodyKernelSet kSse2{bodysse2::sampleStep, bodysse2::coefficientStep,
                                        bodysse2::rowStep, bodysse2::rowCoefficients};

@@ -97,3 +97,8 @@ struct BodyKernelSet {
 
 // The vector kernels of path: SSE2's for the scalar and SSE2 paths.
 const BodyKernelSet& bodyKernels(SimdPath path);
+
+// New coefficients for lane `lane` of the rows alone, one double at a time
+// (the bits of every lane width): cheaper than a whole row step when only
+// one or two lanes are due.
+void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane);

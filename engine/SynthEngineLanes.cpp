@@ -183,7 +183,15 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
     step.x[i] = on ? L.bodyX[i] : 0.0;
   }
   const BodyKernelSet& kernels = bodyKernels(path);
-  if (sets.due) kernels.rowCoefficients(r, sets);
+  // Voices whose counters differ (notes started apart, blocks whose size
+  // is no multiple of the interval) fall due on different samples: one or
+  // two due lanes are computed alone, column by column.
+  const uint32_t rest = sets.due & (sets.due - 1u);  // without the lowest
+  if (sets.due && (rest & (rest - 1u)) == 0u) {
+    for (uint32_t m = sets.due; m; m &= m - 1u) rowColumnCoefficients(r, sets, __builtin_ctz(m));
+  } else if (sets.due) {
+    kernels.rowCoefficients(r, sets);
+  }
   kernels.rowStep(r, step);
   for (int32_t i = 0; i < count; ++i) {
     if (!(active & (1u << i))) continue;
