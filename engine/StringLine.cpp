@@ -45,10 +45,7 @@ struct Burst {
   float k, s1 = 0.0f, s2 = 0.0f, sum = 0.0f;
   float mean = 0.0f, step = 0.0f, r = 0.0f, peak = 0.0f;
 
-  Burst(StringLine& line, float k_) : b(line.burst.get()), L(line.length), N(2 * L), k(k_) {
-    line.burstRemaining = N;
-    line.burstPos = 0;
-  }
+  Burst(StringLine& line, float k_) : b(line.burst.get()), L(line.length), N(line.armBurst()), k(k_) {}
   // Twice low-passed noise, summed.
   void feed(int i, float u) {
     s1 = s1 + (u - s1) * k;
@@ -79,13 +76,11 @@ struct Burst {
   }
 };
 
-float burstPole(float brightness) { return brightness * brightness + 0.001f; }
-
 }  // namespace
 
 void StringLine::excite(int seed, float brightness) {
   RandomSource::seed(static_cast<uint32_t>(seed));
-  Burst x(*this, burstPole(brightness));
+  Burst x(*this, StringLine::burstPole(brightness));
   for (int i = 0; i < x.N; ++i) x.feed(i, RandomSource::uniform());
   x.startRamp();
   for (int i = 0; i < x.N; ++i) x.ramp(i);
@@ -97,7 +92,7 @@ void StringLine::excite(int seed, float brightness) {
 // The generator is left where b's own excite would leave it.
 void StringLine::excitePair(StringLine& a, StringLine& b, int seed, float brightness) {
   RandomSource::seed(static_cast<uint32_t>(seed));
-  const float k = burstPole(brightness);
+  const float k = StringLine::burstPole(brightness);
   Burst x(a, k), y(b, k);
   const int both = x.N < y.N ? x.N : y.N;
   for (int i = 0; i < both; ++i) {

@@ -32,6 +32,21 @@
 
 constexpr int kVoiceLanes = 8;
 
+// The pluck bursts of the strings that start on one sample, built side by
+// side on the AVX2 and AVX-512 paths (BurstKernels.h; in lanes of four the
+// baseline's integer products cost more than they save): lane l is StringLine::excite(seed, brightness) of a
+// line of length L[l] (k[l] the low-pass from the brightness, N[l] = 2 L[l])
+// into out[l]. Lanes count.. are padding the kernels fill in.
+struct BurstLanes {
+  static constexpr int kLanes = 2 * kVoiceLanes;  // two strings a voice
+  int count;
+  uint32_t seed[kLanes];
+  float k[kLanes];
+  int32_t L[kLanes], N[kLanes];
+  float* out[kLanes];
+  float* scratch;  // kLanes floats for each sample of the longest burst
+};
+
 // The engine settings the steps use, read once a block for all lanes (set
 // well before the steps read them, so their loads never wait on the stores;
 // within a block only the parameter thread could change them, at a moment
@@ -45,6 +60,7 @@ struct VoiceLaneSettings {
 
 struct VoiceLaneData {
   VoiceLaneSettings settings;  // set at the start of each block
+  BurstLanes bursts;           // the bursts of the notes starting this sample
   // The voices' body filters side by side while they share one order
   // (bodyRowsOrder; 0 when the bodies stay in their filters).
   BodyRows bodyRows;
@@ -81,7 +97,6 @@ struct VoiceLaneSample {
   float inA, inB;    // the instrument's input of each string
 };
 
-
 namespace voicesse2 {
 void headLoops(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
 uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
@@ -96,4 +111,5 @@ uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSamp
                      uint32_t quantized);
 void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+void buildBursts(BurstLanes& d);
 }  // namespace voiceavx2

@@ -4,6 +4,7 @@
 // linkage and it calls no inline function shared with other units.
 #include <immintrin.h>
 
+#include "BurstKernels.h"
 #include "VoiceKernels.h"
 #include "VoiceLanes.h"
 
@@ -42,4 +43,5 @@ void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, 
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x) {
   Steps::tailInputs(v, s, x);
 }
+void buildBursts(BurstLanes& d) { burstkernels::Bursts<Avx2>::run(d); }
 }  // namespace voiceavx2

@@ -11,6 +11,7 @@
 // engine of that path runs the best one below (the dispatch's fallback).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -243,6 +244,44 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
   }
   EXPECT_GT(bodyGuardTrips, 0u);  // the guard paths were taken too
   EXPECT_GT(voiceGuardTrips, 0u);
+}
+
+// Chords whose notes all start on one frame (their bursts are built side by
+// side on the wide paths), struck again while they sound, at the lowest keys
+// (the longest bursts) and the highest, with different velocities: every
+// path gives the scalar bits.
+TEST(EngineVoicePaths, ChordsStartingOnOneFrame) {
+  std::vector<std::unique_ptr<SynthEngine>> engines;
+  for (SimdPath p : kPaths) {
+    RandomSource::seed(1);
+    engines.push_back(std::make_unique<SynthEngine>());
+    SynthEngine& e = *engines.back();
+    e.sampleRate = 44100.0f;
+    applyTestSound(e);
+    setParam(e, kPolyphony, 1.0f);
+    e.simdPath = p;
+  }
+  const int n = 441;
+  float peak = 0.0f;
+  std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
+      outR(kPathCount, std::vector<float>(n));
+  for (int block = 0; block < 40; ++block) {
+    if (block % 8 == 0) {
+      const int base = block % 16 == 0 ? 0 : 100;
+      for (auto& e : engines)
+        for (int k = 0; k < 8; ++k) e->noteOn(e->sampleClock, 40 + 10 * k, base + k, 0, 17);
+    }
+    for (size_t k = 0; k < kPathCount; ++k) {
+      float* outs[2] = {outL[k].data(), outR[k].data()};
+      engines[k]->render(nullptr, outs, n, true);
+    }
+    for (size_t k = 1; k < kPathCount; ++k)
+      for (int j = 0; j < n; ++j)
+        ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
+            << simdPathName(kPaths[k]) << " block " << block << " frame " << j;
+    for (int j = 0; j < n; ++j) peak = std::max(peak, std::fabs(outL[0][j]));
+  }
+  EXPECT_GT(peak, 1e-3f);  // the chords sound
 }
 
 // The names the environment variable takes, and the fallback of a path the
