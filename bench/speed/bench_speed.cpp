@@ -10,6 +10,8 @@
 // worst of them are given as multiples of the steady (median) block.
 //   bench_speed [--rounds N] [--seconds S]   (defaults 7 rounds, 0.1 s a case)
 //   bench_speed --only PATH/pPROG/bBLOCK [--seconds S]   one case, for profiling
+//   bench_speed --chord PATH [--rounds N]   the low-key chord test alone on
+//                                            PATH, N repetitions, for profiling
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -258,6 +260,7 @@ int main(int argc, char** argv) {
   int rounds = 7;
   double seconds = 0.1;
   const char* only = nullptr;
+  const char* chord = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
@@ -265,13 +268,29 @@ int main(int argc, char** argv) {
       seconds = std::max(0.01, std::atof(argv[++i]));
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
+    } else if (std::strcmp(argv[i], "--chord") == 0 && i + 1 < argc) {
+      chord = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: bench_speed [--rounds N] [--seconds S] [--only CASE]\n");
+      std::fprintf(stderr,
+                   "usage: bench_speed [--rounds N] [--seconds S] [--only CASE | --chord PATH]\n");
       return 2;
     }
   }
 
   const std::vector<PathColumn> paths = pathColumns();
+  if (chord) {
+    for (const PathColumn& c : paths) {
+      if (std::strcmp(c.name, chord) != 0 || !c.runs) continue;
+      std::vector<bool> struck;
+      const std::vector<double> t = chordBlocks(c.path, kLowNotes, rounds, struck);
+      double worst = 0.0;
+      for (double x : t) worst = std::max(worst, x);
+      std::printf("keys 12-19 on %s: worst block %.1f us\n", c.name, worst);
+      return 0;
+    }
+    std::fprintf(stderr, "bench_speed: no path %s here\n", chord);
+    return 2;
+  }
   std::vector<Case> cases;
   for (const PathColumn& c : paths) {
     if (!c.runs) continue;
