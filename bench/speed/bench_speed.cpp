@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BenchSupport.h"
 #include "SimdPath.h"
 #include "StringSynth.h"
 #include "StringVoice.h"
@@ -35,6 +36,8 @@
 
 namespace {
 
+using namespace benchsupport;
+
 constexpr int kRate = 44100;
 constexpr int kMaxBlock = 441;
 constexpr int kRepluck = kRate / 2;
@@ -43,12 +46,6 @@ constexpr int kLowNotes[8] = {12, 13, 14, 15, 16, 17, 18, 19};
 constexpr int kPrograms[3] = {0, 4, 6};
 constexpr int kBlocks[3] = {64, 125, 441};
 constexpr const char* kPathNames[4] = {"scalar", "sse2", "avx2", "avx512"};
-
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 int gBlock = 64;  // what the host callback reports
 
@@ -112,10 +109,7 @@ struct StringPlayer final : Player {
 };
 
 #ifdef TW_HAVE_STK
-float midiToHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
-
-// Reference voices panned into the same stereo pair (two multiplications
-// per voice per sample, as ours).
+// Reference voices panned into the same stereo pair (mixPanned).
 struct ReferencePlayer final : Player {
   std::vector<std::unique_ptr<stk::StifKarp>> voices;
   ReferencePlayer() {
@@ -124,17 +118,7 @@ struct ReferencePlayer final : Player {
   }
   void pluck(int i) override { voices[i]->noteOn(midiToHz(kNotes[i]), 100.0 / 127.0); }
   void block(float* outL, float* outR, int frames) override {
-    for (int j = 0; j < frames; ++j) {
-      float l = 0.0f, r = 0.0f;
-      for (size_t i = 0; i < voices.size(); ++i) {
-        const float s = static_cast<float>(voices[i]->tick());
-        const float pan = 0.25f + 0.0625f * static_cast<float>(i);
-        l = l + pan * s;
-        r = r + (1.0f - pan) * s;
-      }
-      outL[j] = l;
-      outR[j] = r;
-    }
+    mixPanned(voices, outL, outR, frames);
   }
 };
 #endif
@@ -143,12 +127,9 @@ struct Case {
   std::string name;
   int blockSize;
   std::function<std::unique_ptr<Player>()> make;
-  std::vector<double> factors = {};
-  double best() const {  // the fastest round: on a shared machine the least disturbed
-    return factors.empty() ? 0.0 : *std::max_element(factors.begin(), factors.end());
-  }
+  Rounds rounds = {};
   // CPU milliseconds per second of audio in the fastest round.
-  double ms() const { return factors.empty() ? 0.0 : 1000.0 / best(); }
+  double ms() const { return rounds.factors.empty() ? 0.0 : 1000.0 / rounds.best(); }
 };
 
 volatile float gSink = 0.0f;
@@ -322,7 +303,7 @@ int main(int argc, char** argv) {
     std::printf(" %s%s", c.name, c.runs ? "" : " (not run: not built or not on this CPU)");
   std::printf("\n");
   for (int round = 0; round < rounds; ++round) {
-    for (Case& c : cases) c.factors.push_back(measure(c, seconds));
+    for (Case& c : cases) c.rounds.factors.push_back(measure(c, seconds));
     std::printf("  round %d of %d done\n", round + 1, rounds);
     std::fflush(stdout);
   }
