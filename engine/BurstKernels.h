@@ -24,6 +24,7 @@ struct Bursts {
   using I = typename Tr::I;
   static constexpr int W = Tr::kWidth;
   static constexpr int S = BurstLanes::kLanes;  // scratch floats a sample
+  static_assert(2 * W >= S, "two groups take every string");
   typedef uint32_t U __attribute__((vector_size(sizeof(I))));
 
   static F load(const float* p) {
@@ -135,17 +136,10 @@ struct Bursts {
   static void run(BurstLanes& d) {
     int longest = 0;
     for (int l = 0; l < d.count; ++l) longest = d.N[l] > longest ? d.N[l] : longest;
-    const int groups = (d.count + W - 1) / W;
-    if (groups <= 1)
+    if (d.count <= W)
       build<1>(d, longest);
-    else if (groups == 2)
+    else
       build<2>(d, longest);
-    else if constexpr (S / W >= 4) {
-      if (groups <= 3)
-        build<3>(d, longest);
-      else
-        build<4>(d, longest);
-    }
   }
 };
 
