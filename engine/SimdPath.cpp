@@ -50,14 +50,16 @@ bool cpuHasAvx512() {
   return has;
 }
 
-SimdPath supportedSimdPath(SimdPath p) {
-  if (p == SimdPath::kAvx512 && !cpuHasAvx512()) p = SimdPath::kAvx2;
-  if (p == SimdPath::kAvx2 && !cpuHasAvx2()) return SimdPath::kSse2;
+SimdPath supportedSimdPathOn(SimdPath p, bool avx2, bool avx512) {
+  if (p == SimdPath::kAvx512 && !(avx512 && avx2)) p = SimdPath::kAvx2;
+  if (p == SimdPath::kAvx2 && !avx2) return SimdPath::kSse2;
   if (p != SimdPath::kScalar && p != SimdPath::kSse2 && p != SimdPath::kAvx2 &&
       p != SimdPath::kAvx512)
     return SimdPath::kScalar;
   return p;
 }
+
+SimdPath supportedSimdPath(SimdPath p) { return supportedSimdPathOn(p, cpuHasAvx2(), cpuHasAvx512()); }
 
 SimdPath simdPathNamed(const char* name, SimdPath otherwise) {
   if (!name) return otherwise;

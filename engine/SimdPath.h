@@ -13,6 +13,8 @@
 //                       path, and a forced path the CPU lacks falls back to
 //                       the best one below it; another value counts as unset
 //   supportedSimdPath(p) p, or the best path at most p that the CPU runs
+//   supportedSimdPathOn(p, avx2, avx512)  the same on a CPU that has what the
+//                       flags say (AVX-512 counts only with AVX2)
 //   simdPathNamed(name, otherwise)  the path called name ("scalar", "sse2",
 //                       "avx2", "avx512"), else otherwise (unknown or null)
 //   simdPathName(p)     "scalar", "sse2", "avx2" or "avx512"
@@ -28,6 +30,7 @@ enum class SimdPath : int32_t { kScalar = 0, kSse2 = 1, kAvx2 = 2, kAvx512 = 3 }
 
 SimdPath defaultSimdPath();
 SimdPath supportedSimdPath(SimdPath p);
+SimdPath supportedSimdPathOn(SimdPath p, bool avx2, bool avx512);
 SimdPath simdPathNamed(const char* name, SimdPath otherwise);
 bool cpuHasAvx2();
 bool cpuHasAvx512();

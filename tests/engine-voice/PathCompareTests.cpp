@@ -303,6 +303,26 @@ TEST(EngineVoicePaths, PathNamesAndFallback) {
   const SimdPath below = cpuHasAvx2() ? SimdPath::kAvx2 : SimdPath::kSse2;
   EXPECT_EQ(supportedSimdPath(SimdPath::kAvx512), cpuHasAvx512() ? SimdPath::kAvx512 : below);
   EXPECT_TRUE(!cpuHasAvx512() || cpuHasAvx2());
+  // The fallback on CPUs with less: an asked path, the CPU's features, the
+  // path it gets.
+  const struct {
+    SimdPath asked;
+    bool avx2, avx512;
+    SimdPath got;
+  } kFallbacks[] = {
+      {SimdPath::kAvx512, true, true, SimdPath::kAvx512},
+      {SimdPath::kAvx512, true, false, SimdPath::kAvx2},
+      {SimdPath::kAvx512, false, false, SimdPath::kSse2},
+      {SimdPath::kAvx512, false, true, SimdPath::kSse2},
+      {SimdPath::kAvx2, true, false, SimdPath::kAvx2},
+      {SimdPath::kAvx2, false, false, SimdPath::kSse2},
+      {SimdPath::kSse2, false, false, SimdPath::kSse2},
+      {SimdPath::kScalar, true, true, SimdPath::kScalar},
+      {static_cast<SimdPath>(7), true, true, SimdPath::kScalar},
+  };
+  for (const auto& f : kFallbacks)
+    EXPECT_EQ(supportedSimdPathOn(f.asked, f.avx2, f.avx512), f.got)
+        << simdPathName(f.asked) << " " << f.avx2 << f.avx512;
 #if defined(TW_AVX512) && defined(__x86_64__)
   __builtin_cpu_init();
   EXPECT_EQ(cpuHasAvx512(), __builtin_cpu_supports("avx512f") != 0);
