@@ -5,6 +5,7 @@
 // interface and writes what it saw into a report. Linked into a mingw test
 // program (MicrosoftHostMain.cpp), which loads the library and prints the
 // report.
+#include "MachineAutomation.h"
 #include "MachineInterface.h"
 
 extern "C" int _fltused = 0;
@@ -51,49 +52,85 @@ struct Report {
   }
 };
 
-class Bytes : public CMachineDataOutput, public CMachineDataInput {
+class Bytes final : public CMachineDataOutput, public CMachineDataInput {
  public:
-  void Write(void const* pbuf, int numbytes) override {
+  void Write(void* pbuf, int const numbytes) override {
     auto p = static_cast<unsigned char const*>(pbuf);
     for (int i = 0; i < numbytes && size < static_cast<int>(sizeof data); ++i) data[size++] = p[i];
   }
-  bool Read(void* pbuf, int numbytes) override {
+  // As a host's reader: zeros past the end.
+  void Read(void* pbuf, int const numbytes) override {
     auto p = static_cast<unsigned char*>(pbuf);
-    bool whole = true;
-    for (int i = 0; i < numbytes; ++i) {
-      if (pos < size) {
-        p[i] = data[pos++];
-      } else {
-        p[i] = 0;
-        whole = false;
-      }
-    }
-    return whole;
+    for (int i = 0; i < numbytes; ++i) p[i] = pos < size ? data[pos++] : 0;
   }
   unsigned char data[1024];
   int size = 0;
   int pos = 0;
 };
 
-class Callbacks : public CMICallbacks {
+// The whole table; the peer callbacks give nothing (as Buzztrax's), and
+// GetNearestWaveLevel(-1, -1) hands out an object of the host's own.
+class Callbacks final : public CMICallbacks {
  public:
+  CWaveInfo const* GetWave(int const) override { return nullptr; }
+  CWaveLevel const* GetWaveLevel(int const, int const) override { return nullptr; }
+  void MessageBox(char const*) override { ++messages; }
+  void Lock() override {}
+  void Unlock() override {}
+  int GetWritePos() override { return 0; }
+  int GetPlayPos() override { return 0; }
+  float* GetAuxBuffer() override { return nullptr; }
+  void ClearAuxBuffer() override {}
+  int GetFreeWave() override { return -1; }
+  bool AllocateWave(int const, int const, char const*) override { return false; }
+  void ScheduleEvent(int const, dword const) override {}
+  void MidiOut(int const, dword const) override {}
+  short const* GetOscillatorTable(int const) override { return nullptr; }
+  int GetEnvSize(int const, int const) override { return 0; }
+  bool GetEnvPoint(int const, int const, int const, word&, word&, int&) override { return false; }
+  CWaveLevel const* GetNearestWaveLevel(int const i, int const note) override {
+    return i == -1 && note == -1 ? reinterpret_cast<CWaveLevel const*>(&kitObject) : nullptr;
+  }
+  void SetNumberOfTracks(int const) override {}
+  CPattern* CreatePattern(char const*, int const) override { return nullptr; }
+  CPattern* GetPattern(int const) override { return nullptr; }
+  char const* GetPatternName(CPattern*) override { return ""; }
+  void RenamePattern(char const*, char const*) override {}
+  void DeletePattern(CPattern*) override {}
+  int GetPatternData(CPattern*, int const, int const, int const, int const) override { return 0; }
+  void SetPatternData(CPattern*, int const, int const, int const, int const, int const) override {}
+  CSequence* CreateSequence() override { return nullptr; }
+  void DeleteSequence(CSequence*) override {}
+  CPattern* GetSequenceData(int const) override { return nullptr; }
+  void SetSequenceData(int const, CPattern*) override {}
+  void SetMachineInterfaceEx(CMachineInterfaceEx* pex) override { ex = pex; }
+  void ControlChange__obsolete__(int const, int const, int const, int const) override {}
+  int ADGetnumChannels(bool) override { return 0; }
+  void ADWrite(int const, float*, int const) override {}
+  void ADRead(int const, float*, int const) override {}
   CMachine* GetThisMachine() override { return &record; }
+  void ControlChange(CMachine*, int, int, int, int) override { ++controlChanges; }
+  CSequence* GetPlayingSequence(CMachine*) override { return nullptr; }
+  void* GetPlayingRow(CSequence*, int, int) override { return nullptr; }
+  int GetStateFlags() override { return 0; }
+  void SetnumOutputChannels(CMachine*, int) override {}
   void SetEventHandler(CMachine* pmac, BEventType event, EVENT_HANDLER_PTR h, void*) override {
     if (pmac == &record && event == DoubleClickMachine) handler = h;
   }
-  void ControlChange(CMachine*, int, int, int, int) override { ++controlChanges; }
+  char const* GetWaveName(int const) override { return ""; }
+  void SetInternalWaveName(CMachine*, int const, char const*) override {}
   void GetMachineNames(CMachineDataOutput*) override {}
   CMachine* GetMachine(char const*) override { return nullptr; }
   CMachineInfo const* GetMachineInfo(CMachine*) override { return nullptr; }
-  char const* GetMachineName(CMachine*) override { return "Scaler"; }
-  void Lock() override {}
-  void Unlock() override {}
-  void SetMachineInterfaceEx(CMachineInterfaceEx* pex) override { ex = pex; }
+  char const* GetMachineName(CMachine*) override { return nullptr; }
+  bool GetInput(int const, float*, int const, bool const, float*) override { return false; }
 
   CMachine record;
   EVENT_HANDLER_PTR handler = nullptr;
   CMachineInterfaceEx* ex = nullptr;
   int controlChanges = 0;
+  int messages = 0;
+  unsigned char kitObject[64] = {};
 };
 
 CMachineInterface* start(CreateMachineFunc create, Callbacks& cb, CMasterInfo& master,
@@ -124,7 +161,8 @@ extern "C" int twMicrosoftHostRun(GetInfoFunc getInfo, CreateMachineFunc create,
   CMachineInterface* mi = start(create, cb, master, nullptr);
   if (mi == nullptr) return 1;
   r.line("extension installed ", cb.ex != nullptr ? 1 : 0);
-  r.line("automation offered ", cb.ex != nullptr && cb.ex->GetAutomation() != nullptr ? 1 : 0);
+  r.line("automation offered ", machineAutomation(mi) != nullptr ? 1 : 0);
+  r.line("ex describes parameter 0 ", cb.ex != nullptr ? cb.ex->DescribeParam(0) : "(no ex)");
   r.line("double click handled ", cb.handler != nullptr ? (mi->*cb.handler)(nullptr) : -1);
   r.line("scale 0 ", mi->DescribeValue(0, 0));
   r.line("root 9 ", mi->DescribeValue(1, 9));
@@ -149,5 +187,6 @@ extern "C" int twMicrosoftHostRun(GetInfoFunc getInfo, CreateMachineFunc create,
   r.line("reloaded saves the same ", same ? 1 : 0);
   delete mi;
   r.line("control changes ", cb.controlChanges + cb2.controlChanges);
+  r.line("host message boxes ", cb.messages + cb2.messages);
   return 0;
 }
