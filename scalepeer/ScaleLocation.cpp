@@ -44,7 +44,10 @@ void findScaleFilePlaces(ScaleFilePlaces& places) {
   char folder[MAX_PATH] = {};
   if (moduleFolder(&kInsideThisLibrary, folder)) {
     add(places, folder, "");
+#if !defined(_WIN32)
+    // A Windows machine already lives in gear\generators\.
     add(places, folder, kGear);
+#endif
   }
   if (moduleFolder(nullptr, folder)) add(places, folder, kGear);
 }

@@ -3,8 +3,8 @@
 //  1. scales.txt beside the machine's own library (the folder a host's
 //     machine path names; in a Windows installation that folder is
 //     gear\generators\ below the host program);
-//  2. gear/generators/scales.txt below that folder (where the install puts
-//     it beside Tonalink.so);
+//  2. on Linux, gear/generators/scales.txt below that folder (where the
+//     install puts it beside Tonalink.so);
 //  3. gear/generators/scales.txt below the host program's folder.
 // A place that names the same file as an earlier one, or whose name does
 // not fit, is left out. Fixed buffers: Init allocates nothing for it.
