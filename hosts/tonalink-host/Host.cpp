@@ -7,70 +7,32 @@
 #include <iterator>
 
 #include "ModuleLoader.h"
+#include "QuietCallbacks.h"
 #include "Windows.h"
 
 // The callbacks one machine gets: the whole table of the hosts. This host
 // has no waves, patterns, sequences, audio devices or inputs, and answers
-// those calls with nothing (null, 0, false, an empty name).
-class HostCallbacks final : public CMICallbacks {
+// those calls with nothing (TwQuietCallbacks); an aux buffer it has.
+class HostCallbacks final : public TwQuietCallbacks {
 public:
   HostCallbacks(Host& host, CMachine* self) : host(host), self(self) {}
 
-  CWaveInfo const* GetWave(int const) override { return nullptr; }
-  CWaveLevel const* GetWaveLevel(int const, int const) override { return nullptr; }
   void MessageBox(char const* txt) override {
     MessageBoxA(nullptr, txt != nullptr ? txt : "", self->name.c_str(), MB_OK);
   }
-  void Lock() override {}
-  void Unlock() override {}
-  int GetWritePos() override { return 0; }
-  int GetPlayPos() override { return 0; }
   float* GetAuxBuffer() override { return aux; }
   void ClearAuxBuffer() override { std::fill(std::begin(aux), std::end(aux), 0.0f); }
-  int GetFreeWave() override { return -1; }
-  bool AllocateWave(int const, int const, char const*) override { return false; }
-  void ScheduleEvent(int const, dword const) override {}
-  void MidiOut(int const, dword const) override {}
-  short const* GetOscillatorTable(int const) override { return nullptr; }
-  int GetEnvSize(int const, int const) override { return 0; }
-  bool GetEnvPoint(int const, int const, int const, word&, word&, int&) override { return false; }
-  // No development-kit object of the host's own either.
-  CWaveLevel const* GetNearestWaveLevel(int const, int const) override { return nullptr; }
-  void SetNumberOfTracks(int const) override {}
-  CPattern* CreatePattern(char const*, int const) override { return nullptr; }
-  CPattern* GetPattern(int const) override { return nullptr; }
-  char const* GetPatternName(CPattern*) override { return ""; }
-  void RenamePattern(char const*, char const*) override {}
-  void DeletePattern(CPattern*) override {}
-  int GetPatternData(CPattern*, int const, int const, int const, int const) override { return 0; }
-  void SetPatternData(CPattern*, int const, int const, int const, int const, int const) override {}
-  CSequence* CreateSequence() override { return nullptr; }
-  void DeleteSequence(CSequence*) override {}
-  CPattern* GetSequenceData(int const) override { return nullptr; }
-  void SetSequenceData(int const, CPattern*) override {}
   void SetMachineInterfaceEx(CMachineInterfaceEx* pex) override { self->ex = pex; }
-  void ControlChange__obsolete__(int const, int const, int const, int const) override {}
-  int ADGetnumChannels(bool) override { return 0; }
-  void ADWrite(int const, float*, int const) override {}
-  void ADRead(int const, float* psamples, int const numsamples) override {
-    if (psamples != nullptr && numsamples > 0) std::fill(psamples, psamples + numsamples, 0.0f);
-  }
   CMachine* GetThisMachine() override { return self; }
   void ControlChange(CMachine* pmac, int group, int track, int param, int value) override {
     host.controlChange(self, pmac, group, track, param, value);
   }
-  CSequence* GetPlayingSequence(CMachine*) override { return nullptr; }
-  void* GetPlayingRow(CSequence*, int, int) override { return nullptr; }
-  int GetStateFlags() override { return 0; }
-  void SetnumOutputChannels(CMachine*, int) override {}
   void SetEventHandler(CMachine* pmac, BEventType event, EVENT_HANDLER_PTR handler,
                        void* param) override {
     if (event != DoubleClickMachine || !host.isLive(pmac)) return;
     pmac->doubleClick = handler;
     pmac->doubleClickParam = param;
   }
-  char const* GetWaveName(int const) override { return ""; }
-  void SetInternalWaveName(CMachine*, int const, char const*) override {}
   void GetMachineNames(CMachineDataOutput* pout) override {
     if (pout == nullptr) return;
     for (CMachine* m : host.machines()) pout->Write(m->name.c_str());
@@ -84,7 +46,6 @@ public:
   char const* GetMachineName(CMachine* pmac) override {
     return host.isLive(pmac) ? pmac->name.c_str() : "";
   }
-  bool GetInput(int const, float*, int const, bool const, float*) override { return false; }
 
 private:
   Host& host;

@@ -7,6 +7,7 @@
 // report.
 #include "MachineAutomation.h"
 #include "MachineInterface.h"
+#include "QuietCallbacks.h"
 
 extern "C" int _fltused = 0;
 extern "C" int _purecall() { return 0; }
@@ -70,60 +71,18 @@ class Bytes final : public CMachineDataOutput, public CMachineDataInput {
 
 // The whole table; the peer callbacks give nothing (as Buzztrax's), and
 // GetNearestWaveLevel(-1, -1) hands out an object of the host's own.
-class Callbacks final : public CMICallbacks {
+class Callbacks final : public TwQuietCallbacks {
  public:
-  CWaveInfo const* GetWave(int const) override { return nullptr; }
-  CWaveLevel const* GetWaveLevel(int const, int const) override { return nullptr; }
   void MessageBox(char const*) override { ++messages; }
-  void Lock() override {}
-  void Unlock() override {}
-  int GetWritePos() override { return 0; }
-  int GetPlayPos() override { return 0; }
-  float* GetAuxBuffer() override { return nullptr; }
-  void ClearAuxBuffer() override {}
-  int GetFreeWave() override { return -1; }
-  bool AllocateWave(int const, int const, char const*) override { return false; }
-  void ScheduleEvent(int const, dword const) override {}
-  void MidiOut(int const, dword const) override {}
-  short const* GetOscillatorTable(int const) override { return nullptr; }
-  int GetEnvSize(int const, int const) override { return 0; }
-  bool GetEnvPoint(int const, int const, int const, word&, word&, int&) override { return false; }
   CWaveLevel const* GetNearestWaveLevel(int const i, int const note) override {
     return i == -1 && note == -1 ? reinterpret_cast<CWaveLevel const*>(&kitObject) : nullptr;
   }
-  void SetNumberOfTracks(int const) override {}
-  CPattern* CreatePattern(char const*, int const) override { return nullptr; }
-  CPattern* GetPattern(int const) override { return nullptr; }
-  char const* GetPatternName(CPattern*) override { return ""; }
-  void RenamePattern(char const*, char const*) override {}
-  void DeletePattern(CPattern*) override {}
-  int GetPatternData(CPattern*, int const, int const, int const, int const) override { return 0; }
-  void SetPatternData(CPattern*, int const, int const, int const, int const, int const) override {}
-  CSequence* CreateSequence() override { return nullptr; }
-  void DeleteSequence(CSequence*) override {}
-  CPattern* GetSequenceData(int const) override { return nullptr; }
-  void SetSequenceData(int const, CPattern*) override {}
   void SetMachineInterfaceEx(CMachineInterfaceEx* pex) override { ex = pex; }
-  void ControlChange__obsolete__(int const, int const, int const, int const) override {}
-  int ADGetnumChannels(bool) override { return 0; }
-  void ADWrite(int const, float*, int const) override {}
-  void ADRead(int const, float*, int const) override {}
   CMachine* GetThisMachine() override { return &record; }
   void ControlChange(CMachine*, int, int, int, int) override { ++controlChanges; }
-  CSequence* GetPlayingSequence(CMachine*) override { return nullptr; }
-  void* GetPlayingRow(CSequence*, int, int) override { return nullptr; }
-  int GetStateFlags() override { return 0; }
-  void SetnumOutputChannels(CMachine*, int) override {}
   void SetEventHandler(CMachine* pmac, BEventType event, EVENT_HANDLER_PTR h, void*) override {
     if (pmac == &record && event == DoubleClickMachine) handler = h;
   }
-  char const* GetWaveName(int const) override { return ""; }
-  void SetInternalWaveName(CMachine*, int const, char const*) override {}
-  void GetMachineNames(CMachineDataOutput*) override {}
-  CMachine* GetMachine(char const*) override { return nullptr; }
-  CMachineInfo const* GetMachineInfo(CMachine*) override { return nullptr; }
-  char const* GetMachineName(CMachine*) override { return nullptr; }
-  bool GetInput(int const, float*, int const, bool const, float*) override { return false; }
 
   CMachine record;
   EVENT_HANDLER_PTR handler = nullptr;

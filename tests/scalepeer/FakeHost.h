@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MachineInterface.h"
+#include "QuietCallbacks.h"
 #include "ScalePeerMachine.h"
 
 class FakeHost;
@@ -37,57 +38,18 @@ struct ControlChangeRecord {
 };
 
 // The whole table of the hosts; what the tests do not use answers nothing.
-class FakeCallbacks final : public CMICallbacks {
+class FakeCallbacks final : public TwQuietCallbacks {
 public:
   FakeCallbacks(FakeHost& host, CMachine* self) : host(host), self(self) {}
-  CWaveInfo const* GetWave(int const) override { return nullptr; }
-  CWaveLevel const* GetWaveLevel(int const, int const) override { return nullptr; }
-  void MessageBox(char const*) override {}
-  void Lock() override {}
-  void Unlock() override {}
-  int GetWritePos() override { return 0; }
-  int GetPlayPos() override { return 0; }
-  float* GetAuxBuffer() override { return nullptr; }
-  void ClearAuxBuffer() override {}
-  int GetFreeWave() override { return -1; }
-  bool AllocateWave(int const, int const, char const*) override { return false; }
-  void ScheduleEvent(int const, dword const) override {}
-  void MidiOut(int const, dword const) override {}
-  short const* GetOscillatorTable(int const) override { return nullptr; }
-  int GetEnvSize(int const, int const) override { return 0; }
-  bool GetEnvPoint(int const, int const, int const, word&, word&, int&) override { return false; }
   CWaveLevel const* GetNearestWaveLevel(int const i, int const note) override;
-  void SetNumberOfTracks(int const) override {}
-  CPattern* CreatePattern(char const*, int const) override { return nullptr; }
-  CPattern* GetPattern(int const) override { return nullptr; }
-  char const* GetPatternName(CPattern*) override { return ""; }
-  void RenamePattern(char const*, char const*) override {}
-  void DeletePattern(CPattern*) override {}
-  int GetPatternData(CPattern*, int const, int const, int const, int const) override { return 0; }
-  void SetPatternData(CPattern*, int const, int const, int const, int const, int const) override {}
-  CSequence* CreateSequence() override { return nullptr; }
-  void DeleteSequence(CSequence*) override {}
-  CPattern* GetSequenceData(int const) override { return nullptr; }
-  void SetSequenceData(int const, CPattern*) override {}
   void SetMachineInterfaceEx(CMachineInterfaceEx* ex) override { this->ex = ex; }
-  void ControlChange__obsolete__(int const, int const, int const, int const) override {}
-  int ADGetnumChannels(bool) override { return 0; }
-  void ADWrite(int const, float*, int const) override {}
-  void ADRead(int const, float*, int const) override {}
   CMachine* GetThisMachine() override { return self; }
   void ControlChange(CMachine* m, int group, int track, int param, int value) override;
-  CSequence* GetPlayingSequence(CMachine*) override { return nullptr; }
-  void* GetPlayingRow(CSequence*, int, int) override { return nullptr; }
-  int GetStateFlags() override { return 0; }
-  void SetnumOutputChannels(CMachine*, int) override {}
   void SetEventHandler(CMachine* m, BEventType e, EVENT_HANDLER_PTR h, void*) override;
-  char const* GetWaveName(int const) override { return ""; }
-  void SetInternalWaveName(CMachine*, int const, char const*) override {}
   void GetMachineNames(CMachineDataOutput* out) override;
   CMachine* GetMachine(char const* name) override;
   CMachineInfo const* GetMachineInfo(CMachine* m) override;
   char const* GetMachineName(CMachine* m) override;
-  bool GetInput(int const, float*, int const, bool const, float*) override { return false; }
 
   FakeHost& host;
   CMachine* self;
