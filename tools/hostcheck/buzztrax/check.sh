@@ -11,7 +11,9 @@
 #  2. gst-launch-1.0 -f runs the element for three seconds;
 #  3. buzztrax-cmd reads a song that places Tonalink, wires it to the
 #     master and changes all six parameters in a pattern: no machine
-#     missing, one wire; and encodes it to a WAV file.
+#     missing, one wire; and encodes it to a WAV file;
+#  4. no instance showed a message box (the scale library beside the
+#     machine is found).
 # Every step runs under gdb: a crash with a frame of Tonalink fails at once;
 # one inside Buzztrax's or gstreamer's own code is run again once, with the
 # reason printed.
@@ -99,4 +101,10 @@ run encode buzztrax-cmd -c encode -i "$song" -o "$work/song.wav" \
 [ "$(head -c 4 "$work/song.wav" 2>/dev/null | tr -d "\\0")" = RIFF ] && [ "$(stat -c %s "$work/song.wav")" -gt 44 ] \
   || { tail -n 20 "$work/encode.log"; echo "FAIL: the encode wrote no WAV file"; exit 1; }
 echo "PASS: buzztrax-cmd placed Tonalink with no machine missing and encoded the song ($(stat -c %s "$work/song.wav") bytes of WAV)"
+# The scale library beside the machine was found in every instance: no box.
+if grep -h -A3 '^\[message box\]' "$work"/*.log; then
+  echo "FAIL: Tonalink showed a message box in Buzztrax"
+  exit 1
+fi
+echo "PASS: every Tonalink instance found scales.txt beside the machine (no message box)"
 if [ -n "$keep" ]; then mkdir -p "$keep"; cp "$work"/*.log "$work"/*.txt "$work/song.wav" "$keep/"; fi
