@@ -36,7 +36,9 @@
 #define TW_THISCALL
 #endif
 
-// A virtual destructor is one table slot for Microsoft's compiler (the
+// Of the hosts' classes only CMachineInterface has a virtual destructor; the
+// others must have none, or every slot would move. A virtual destructor is
+// one table slot for Microsoft's compiler (the
 // scalar deleting destructor: flags bit 0 = free the memory too) and two for
 // g++ (complete and deleting). With TW_MS_LAYOUT, slot 0 is that one entry
 // and the g++ destructor pair moves to the end of the table, past every slot
@@ -60,6 +62,9 @@
 
 typedef unsigned char byte;
 typedef unsigned short word;
+// 32 bits, as on Windows. The Linux host's loader declares it unsigned long;
+// it crosses only by value (Event, ScheduleEvent, MidiOut), in a register
+// whose low 32 bits are the same.
 typedef unsigned int dword;
 
 inline constexpr int MI_VERSION = 15;
