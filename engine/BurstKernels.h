@@ -63,7 +63,9 @@ struct Bursts {
     return __builtin_convertvector(r, F) / splat(5000.0f) - splat(1.0f);
   }
 
-  // G groups of W lanes (G * W <= S), samples 0 .. longest - 1.
+  // G groups of W lanes (G * W <= S), samples 0 .. longest - 1 (the
+  // scratch holds the rows up to the next multiple of eight: longest is at
+  // most 2 x capacity - 2).
   template <int G>
   static void build(BurstLanes& d, int longest) {
     float* const sc = d.scratch;
@@ -126,10 +128,23 @@ struct Bursts {
         w[g] = blend(fade, w[g] - step[g], w[g]);
       }
     }
-    for (int l = 0; l < d.count; ++l) {
-      float* const out = d.out[l];
-      const float* column = sc + l;
-      for (int i = 0, n = d.N[l]; i < n; ++i) out[i] = column[i * S];
+    // Into the stores: eight samples of eight strings at a time turned from
+    // the scratch's rows into each string's run (Tr::transpose, data moves
+    // only); a string's samples past its last whole eight one by one.
+    for (int g = 0; g * W < d.count; ++g) {
+      for (int i = 0; i < longest; i += 8) {
+        F cols[8];
+        Tr::transpose(sc + i * S + g * W, S, cols);
+        for (int c = 0; c < W && g * W + c < d.count; ++c) {
+          float* const out = d.out[g * W + c];
+          const int n = d.N[g * W + c];
+          if (i + 8 <= n) {
+            store(out + i, cols[c]);
+          } else {
+            for (int j = i; j < n; ++j) out[j] = cols[c][j - i];
+          }
+        }
+      }
     }
   }
 
