@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// BurstKernels: the pluck bursts of every string that starts on one sample,
+// BurstKernels: the pluck bursts of every voice that starts on one sample,
 // built side by side (BurstLanes in VoiceLanes.h), written once over the
 // traits type Tr of the unit that instantiates them (VoiceKernels.h names
-// what Tr gives). Each lane takes exactly the operations of
+// what Tr gives; here also Tr::transpose, eight vectors turned into their
+// eight columns). Each string takes exactly the operations of
 // StringLine::excite in its order, so the bits are those of one string at a
-// time: its own noise generator (the engine's linear congruential one), the
-// two low-passes and the sum, then the ramp and the peak, then the gain and
-// the fade. The lanes run in a scratch of BurstLanes::kLanes floats a sample
-// (vector loads and stores); the last pass puts each string's samples into
-// its own burst store. The groups' loops are unrolled so their vectors stay
-// in registers.
+// time. The two strings of a voice (lanes 2p and 2p + 1) share the seed and
+// the low-pass, so their twice low-passed noise is one sequence, drawn once
+// (lane p of a vector: the engine's linear congruential generator, then the
+// two low-passes) and kept in a scratch of eight floats a sample; each
+// string sums it over its own length. A second pass takes the ramp and the
+// peak of each string from it, a third computes the ramp again (the same
+// operations, so the same values) with the gain and the fade and puts eight
+// samples of eight strings at a time into the strings' stores.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,7 @@ struct Bursts {
   using F = typename Tr::F;
   using I = typename Tr::I;
   static constexpr int W = Tr::kWidth;
-  static constexpr int S = BurstLanes::kLanes;  // scratch floats a sample
-  static_assert(2 * W >= S, "two groups take every string");
+  static_assert(2 * W == BurstLanes::kLanes, "one vector of voices, two of strings");
   typedef uint32_t U __attribute__((vector_size(sizeof(I))));
 
   static F load(const float* p) {
@@ -42,14 +44,11 @@ struct Bursts {
   static F splat(float x) { return splatOf<float, F>(x); }
   static I splatI(int32_t x) { return splatOf<int32_t, I>(x); }
   static F blend(I m, F a, F b) { return (F)(((I)a & m) | ((I)b & ~m)); }
-  static I lanesI(const int32_t* p) {
-    I r;
-    for (int i = 0; i < W; ++i) r[i] = p[i];
-    return r;
-  }
-  static F lanesF(const float* p) {
-    F r;
-    for (int i = 0; i < W; ++i) r[i] = p[i];
+  // Lane i from p[2 i + offset]: one string of every voice.
+  template <class V, class T>
+  static V every(const T* p, int offset) {
+    V r;
+    for (int i = 0; i < W; ++i) r[i] = p[2 * i + offset];
     return r;
   }
 
@@ -63,87 +62,41 @@ struct Bursts {
     return __builtin_convertvector(r, F) / splat(5000.0f) - splat(1.0f);
   }
 
-  // G groups of W lanes (G * W <= S), samples 0 .. longest - 1 (the
-  // scratch holds the rows up to the next multiple of eight: longest is at
-  // most 2 x capacity - 2).
-  template <int G>
-  static void build(BurstLanes& d, int longest) {
-    float* const sc = d.scratch;
-    I state[G], n[G], len[G];
-    F k[G], s1[G], s2[G], sum[G];
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g) {
-      state[g] = lanesI(reinterpret_cast<const int32_t*>(d.seed) + g * W);
-      n[g] = lanesI(d.N + g * W);
-      len[g] = lanesI(d.L + g * W);
-      k[g] = lanesF(d.k + g * W);
-      s1[g] = s2[g] = sum[g] = splat(0.0f);
+  // One string of every voice (offset 0: the first, 1: the second) while
+  // its ramp is taken.
+  struct Ramp {
+    I n, len;
+    F mean, step, r, peak, gain, w;
+    Ramp(const BurstLanes& d, int offset, F sum)
+        : n(every<I>(d.N, offset)), len(every<I>(d.L, offset)) {
+      mean = sum / __builtin_convertvector(n, F);
+      step = splat(1.0f) / __builtin_convertvector(len, F);
+      r = peak = splat(0.0f);
+      w = splat(1.0f);
     }
-    // Twice low-passed noise, summed over each string's own length.
-    for (int i = 0; i < longest; ++i) {
-      const I iv = splatI(i);
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g) {
-        const F u = uniform(state[g]);
-        s1[g] = s1[g] + (u - s1[g]) * k[g];
-        s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
-        store(sc + i * S + g * W, s2[g]);
-        sum[g] = blend(iv < n[g], sum[g] + s2[g], sum[g]);
-      }
+    F next(F s2) {  // b = s2 - mean r, then r advances
+      const F b = s2 - mean * r;
+      r = r + step;
+      return b;
     }
-    // The mean removed with a ramp; the peak.
-    F mean[G], step[G], r[G], peak[G];
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g) {
-      mean[g] = sum[g] / __builtin_convertvector(n[g], F);
-      step[g] = splat(1.0f) / __builtin_convertvector(len[g], F);
-      r[g] = peak[g] = splat(0.0f);
+    void restart() {
+      r = splat(0.0f);
+      gain = splat(1.0f) / peak;
     }
-    const I magnitude = splatI(0x7FFFFFFF);
-    for (int i = 0; i < longest; ++i) {
-      const I iv = splatI(i);
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g) {
-        const F b = load(sc + i * S + g * W) - mean[g] * r[g];
-        store(sc + i * S + g * W, b);
-        r[g] = r[g] + step[g];
-        const F a = (F)((I)b & magnitude);
-        peak[g] = blend((iv < n[g]) & (a > peak[g]), a, peak[g]);
-      }
-    }
-    // Peak 1, the second period faded; each string's samples into its store.
-    F gain[G], w[G];
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g) {
-      gain[g] = splat(1.0f) / peak[g];
-      w[g] = splat(1.0f);
-    }
-    for (int i = 0; i < longest; ++i) {
-      const I iv = splatI(i);
-#pragma GCC unroll 4
-    for (int g = 0; g < G; ++g) {
-        const F b = load(sc + i * S + g * W) * gain[g];
-        const I fade = iv >= len[g];
-        store(sc + i * S + g * W, blend(fade, b * w[g], b));
-        w[g] = blend(fade, w[g] - step[g], w[g]);
-      }
-    }
-    // Into the stores: eight samples of eight strings at a time turned from
-    // the scratch's rows into each string's run (Tr::transpose, data moves
-    // only); a string's samples past its last whole eight one by one.
-    for (int g = 0; g * W < d.count; ++g) {
-      for (int i = 0; i < longest; i += 8) {
-        F cols[8];
-        Tr::transpose(sc + i * S + g * W, S, cols);
-        for (int c = 0; c < W && g * W + c < d.count; ++c) {
-          float* const out = d.out[g * W + c];
-          const int n = d.N[g * W + c];
-          if (i + 8 <= n) {
-            store(out + i, cols[c]);
-          } else {
-            for (int j = i; j < n; ++j) out[j] = cols[c][j - i];
-          }
-        }
+  };
+
+  // Eight samples (from i on) of eight strings into their stores; samples
+  // past a string's own length stay unwritten.
+  static void put(const BurstLanes& d, int offset, int i, const F* rows) {
+    F cols[8];
+    Tr::transpose(rows, cols);
+    for (int p = 0; p < W && 2 * p + offset < d.count; ++p) {
+      float* const out = d.out[2 * p + offset];
+      const int n = d.N[2 * p + offset];
+      if (i + 8 <= n) {
+        store(out + i, cols[p]);
+      } else {
+        for (int j = i; j < n; ++j) out[j] = cols[p][j - i];
       }
     }
   }
@@ -151,10 +104,50 @@ struct Bursts {
   static void run(BurstLanes& d) {
     int longest = 0;
     for (int l = 0; l < d.count; ++l) longest = d.N[l] > longest ? d.N[l] : longest;
-    if (d.count <= W)
-      build<1>(d, longest);
-    else
-      build<2>(d, longest);
+    float* const sc = d.scratch;
+    const I n0 = every<I>(d.N, 0), n1 = every<I>(d.N, 1);
+    I state = every<I>(reinterpret_cast<const int32_t*>(d.seed), 0);
+    const F k = every<F>(d.k, 0);
+    F s1 = splat(0.0f), s2 = splat(0.0f), sum0 = splat(0.0f), sum1 = splat(0.0f);
+    // Twice low-passed noise, summed over each string's own length.
+    for (int i = 0; i < longest; ++i) {
+      const I iv = splatI(i);
+      const F u = uniform(state);
+      s1 = s1 + (u - s1) * k;
+      s2 = s2 + (s1 - s2) * k;
+      store(sc + i * W, s2);
+      sum0 = blend(iv < n0, sum0 + s2, sum0);
+      sum1 = blend(iv < n1, sum1 + s2, sum1);
+    }
+    // The mean removed with a ramp: the peak.
+    Ramp a(d, 0, sum0), b(d, 1, sum1);
+    const I magnitude = splatI(0x7FFFFFFF);
+    for (int i = 0; i < longest; ++i) {
+      const I iv = splatI(i);
+      const F s = load(sc + i * W);
+      const F ba = (F)((I)a.next(s) & magnitude), bb = (F)((I)b.next(s) & magnitude);
+      a.peak = blend((iv < n0) & (ba > a.peak), ba, a.peak);
+      b.peak = blend((iv < n1) & (bb > b.peak), bb, b.peak);
+    }
+    // The ramp again, peak 1, the second period faded, into the stores.
+    a.restart();
+    b.restart();
+    for (int i = 0; i < longest; i += 8) {
+      F ra[8], rb[8];
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) {
+        const I iv = splatI(i + j);
+        const F s = load(sc + (i + j) * W);
+        const F xa = a.next(s) * a.gain, xb = b.next(s) * b.gain;
+        const I fa = iv >= a.len, fb = iv >= b.len;
+        ra[j] = blend(fa, xa * a.w, xa);
+        rb[j] = blend(fb, xb * b.w, xb);
+        a.w = blend(fa, a.w - a.step, a.w);
+        b.w = blend(fb, b.w - b.step, b.w);
+      }
+      put(d, 0, i, ra);
+      put(d, 1, i, rb);
+    }
   }
 };
 

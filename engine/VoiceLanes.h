@@ -34,9 +34,11 @@ constexpr int kVoiceLanes = 8;
 
 // The pluck bursts of the strings that start on one sample, built side by
 // side on the AVX2 and AVX-512 paths (BurstKernels.h; in lanes of four the
-// baseline's integer products cost more than they save): lane l is StringLine::excite(seed, brightness) of a
-// line of length L[l] (k[l] the low-pass from the brightness, N[l] = 2 L[l])
-// into out[l]. Lanes count.. are padding the kernels fill in.
+// baseline's integer products cost more than they save): lane l is
+// StringLine::excite(seed[l], brightness) of a line of length L[l] (k[l] the
+// low-pass from the brightness, N[l] = 2 L[l]) into out[l]. Lanes 2p and
+// 2p + 1 are the two strings of one voice, with the same seed and low-pass;
+// lanes count.. are padding the engine fills in.
 struct BurstLanes {
   static constexpr int kLanes = 2 * kVoiceLanes;  // two strings a voice
   int count;
@@ -44,7 +46,7 @@ struct BurstLanes {
   float k[kLanes];
   int32_t L[kLanes], N[kLanes];
   float* out[kLanes];
-  float* scratch;  // kLanes floats for each sample of the longest burst
+  float* scratch;  // kLanes floats for each sample of the longest burst (or more)
 };
 
 // The engine settings the steps use, read once a block for all lanes (set

@@ -25,11 +25,10 @@ struct Avx2 {
     return (I)_mm256_cmpeq_epi32(_mm256_and_si256(b, lane), lane);
   }
   static uint32_t bits(I m) { return static_cast<uint32_t>(_mm256_movemask_ps((__m256)m)); }
-  // Eight rows of eight floats (row k at src + k * stride) as their eight
-  // columns: data moves only.
-  static void transpose(const float* src, int stride, F cols[8]) {
+  // Eight vectors of eight floats as their eight columns: data moves only.
+  static void transpose(const F* rows, F cols[8]) {
     __m256 r[8], t[8], u[8];
-    for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(src + k * stride);
+    for (int k = 0; k < 8; ++k) r[k] = (__m256)rows[k];
     for (int k = 0; k < 8; k += 2) {
       t[k] = _mm256_unpacklo_ps(r[k], r[k + 1]);
       t[k + 1] = _mm256_unpackhi_ps(r[k], r[k + 1]);
