@@ -87,7 +87,8 @@ struct Bursts {
 
   // Eight samples (from i on) of eight strings into their stores; samples
   // past a string's own length stay unwritten.
-  static void put(const BurstLanes& d, int offset, int i, const F* rows) {
+  __attribute__((always_inline)) static void put(const BurstLanes& d, int offset, int i,
+                                                 const F* rows) {
     F cols[8];
     Tr::transpose(rows, cols);
     for (int p = 0; p < W && 2 * p + offset < d.count; ++p) {
