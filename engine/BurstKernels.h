@@ -3,7 +3,7 @@
 // built side by side (BurstLanes in VoiceLanes.h), written once over the
 // traits type Tr of the unit that instantiates them (VoiceKernels.h names
 // what Tr gives; here also Tr::transpose, eight vectors turned into their
-// eight columns). Each string takes exactly the operations of
+// eight columns, and Tr::greater(a, b), a > b ? a : b in one operation). Each string takes exactly the operations of
 // StringLine::excite in its order, so the bits are those of one string at a
 // time. The two strings of a voice (lanes 2p and 2p + 1) share the seed and
 // the low-pass, so their twice low-passed noise is one sequence, drawn once
@@ -126,9 +126,12 @@ struct Bursts {
     for (int i = 0; i < longest; ++i) {
       const I iv = splatI(i);
       const F s = load(sc + i * W);
-      const F ba = (F)((I)a.next(s) & magnitude), bb = (F)((I)b.next(s) & magnitude);
-      a.peak = blend((iv < n0) & (ba > a.peak), ba, a.peak);
-      b.peak = blend((iv < n1) & (bb > b.peak), bb, b.peak);
+      // |b| where the sample is the string's own, else +0, which never
+      // passes a peak (peaks start at +0): the peak's chain is one maximum.
+      const F ba = (F)((I)a.next(s) & magnitude & (iv < n0));
+      const F bb = (F)((I)b.next(s) & magnitude & (iv < n1));
+      a.peak = Tr::greater(ba, a.peak);
+      b.peak = Tr::greater(bb, b.peak);
     }
     // The ramp again, peak 1, the second period faded, into the stores.
     a.restart();

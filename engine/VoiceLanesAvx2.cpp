@@ -25,6 +25,8 @@ struct Avx2 {
     return (I)_mm256_cmpeq_epi32(_mm256_and_si256(b, lane), lane);
   }
   static uint32_t bits(I m) { return static_cast<uint32_t>(_mm256_movemask_ps((__m256)m)); }
+  // a > b ? a : b in every lane (b where either is NaN), in one operation.
+  static F greater(F a, F b) { return (F)_mm256_max_ps((__m256)a, (__m256)b); }
   // Eight vectors of eight floats as their eight columns: data moves only.
   __attribute__((always_inline)) static void transpose(const F* rows, F cols[8]) {
     const __m256 t0 = _mm256_unpacklo_ps((__m256)rows[0], (__m256)rows[1]);
