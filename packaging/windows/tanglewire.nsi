@@ -96,6 +96,15 @@ Var GivenDir     ; /D= was given
 ; ---------------------------------------------------------------- sections
 
 Section "-prepare"
+  ; Nothing is changed while a file to remove or replace is in use.
+  ${Do}
+    Call CheckInUse
+    ${IfThen} $Refusal == "" ${|} ${ExitDo} ${|}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$Refusal." /SD IDCANCEL IDRETRY again
+    StrCpy $R9 $Refusal
+    Call Refuse
+    again:
+  ${Loop}
   Call RemovePrevious
   StrCpy $TotalBytes 0
   StrCpy $R0 $INSTDIR
@@ -116,10 +125,23 @@ Section "-prepare"
   WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
 SectionEnd
 
+; A file goes in only where no file stays in the way: an earlier one is
+; deleted first, so one in use or read-only ends the install with a message
+; instead of NSIS's retry box, which would wait even in silent mode.
 !macro InstallInto SUBDIR SOURCE NAME
-  SetOutPath "${SUBDIR}"
-  File "${SOURCE}"
   StrCpy $R0 "${SUBDIR}\${NAME}"
+  Delete $R0
+  ${If} ${FileExists} $R0
+    StrCpy $R9 "could not replace $R0 (in use or read-only)"
+    Call Fail
+  ${EndIf}
+  SetOutPath "${SUBDIR}"
+  SetOverwrite try
+  File "${SOURCE}"
+  ${IfNot} ${FileExists} $R0
+    StrCpy $R9 "could not write $R0"
+    Call Fail
+  ${EndIf}
   Call Recorded
 !macroend
 
@@ -246,6 +268,32 @@ Function Fail
   Quit
 FunctionEnd
 
+; $R1: an open record. $R3: the next line's kind ("F " a file, "D " a
+; folder), $R4 its path; the error flag at the end.
+!macro ReadRecordLineFunction UN
+Function ${UN}ReadRecordLine
+  ClearErrors
+  FileReadUTF16LE $R1 $R2
+  ${If} ${Errors}  ; (the test takes the flag down)
+    SetErrors
+    Return
+  ${EndIf}
+  ${Do}  ; the line end off
+    StrCpy $R3 $R2 1 -1
+    ${If} $R3 == "$\r"
+    ${OrIf} $R3 == "$\n"
+      StrCpy $R2 $R2 -1
+    ${Else}
+      ${ExitDo}
+    ${EndIf}
+  ${Loop}
+  StrCpy $R3 $R2 2
+  StrCpy $R4 $R2 "" 2
+FunctionEnd
+!macroend
+!insertmacro ReadRecordLineFunction ""
+!insertmacro ReadRecordLineFunction "un."
+
 ; $R0: the folder holding a record. Removes each recorded file, then each
 ; recorded folder that is empty, the record and the uninstaller. Files the
 ; user already deleted, and a folder with other files in it, are passed by.
@@ -265,23 +313,15 @@ Function ${UN}RemoveRecorded
     FileOpen $R1 "$PLUGINSDIR\record.txt" r
     ${IfThen} ${Errors} ${|} ${Break} ${|}
     ${Do}
-      ClearErrors
-      FileReadUTF16LE $R1 $R2
+      Call ${UN}ReadRecordLine
       ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
-      ${Do}  ; the line end off
-        StrCpy $R3 $R2 1 -1
-        ${If} $R3 == "$\r"
-        ${OrIf} $R3 == "$\n"
-          StrCpy $R2 $R2 -1
-        ${Else}
-          ${ExitDo}
-        ${EndIf}
-      ${Loop}
-      StrCpy $R3 $R2 2
-      StrCpy $R4 $R2 "" 2
       ${If} $R5 == 1
       ${AndIf} $R3 == "F "
-        Delete $R4
+        !if "${UN}" == "un."
+          Delete /REBOOTOK $R4  ; in use by a running host: gone at the next start
+        !else
+          Delete $R4  ; CheckInUse found none in use
+        !endif
       ${ElseIf} $R5 == 0
       ${AndIf} $R3 == "D "
       ${AndIf} ${FileExists} "$R4\*.*"
@@ -306,6 +346,71 @@ FunctionEnd
 !macroend
 !insertmacro RemoveRecordedFunction ""
 !insertmacro RemoveRecordedFunction "un."
+
+; $R4: a file. $Refusal says so when it is there and could not be deleted:
+; read-only, or not to be opened for writing (on Windows: a DLL that a
+; running host has loaded).
+Function CheckReplaceable
+  ${IfNot} ${FileExists} $R4
+    Return
+  ${EndIf}
+  System::Call 'kernel32::GetFileAttributesW(w R4) i .R2'
+  IntOp $R2 $R2 & 1  ; FILE_ATTRIBUTE_READONLY
+  ${If} $R2 <> 0
+    StrCpy $Refusal "$R4 is read-only and cannot be replaced"
+    Return
+  ${EndIf}
+  ClearErrors
+  FileOpen $R2 $R4 a
+  ${If} ${Errors}
+    StrCpy $Refusal "$R4 is in use and cannot be replaced (close the program that has it loaded)"
+  ${Else}
+    FileClose $R2
+  ${EndIf}
+FunctionEnd
+
+; $R0: a folder holding a record; $Refusal names the first recorded file
+; that cannot be replaced.
+Function CheckRecordReplaceable
+  ClearErrors
+  FileOpen $R1 "$R0\${RECORD}" r
+  ${IfThen} ${Errors} ${|} Return ${|}
+  ${Do}
+    Call ReadRecordLine
+    ${IfThen} ${Errors} ${|} ${ExitDo} ${|}
+    ${If} $R3 == "F "
+      Call CheckReplaceable
+      ${IfThen} $Refusal != "" ${|} ${ExitDo} ${|}
+    ${EndIf}
+  ${Loop}
+  FileClose $R1
+FunctionEnd
+
+!macro CheckTarget SECTION FILE
+  ${If} ${SectionIsSelected} ${SECTION}
+    StrCpy $R4 "${FILE}"
+    Call CheckReplaceable
+    ${IfThen} $Refusal != "" ${|} Return ${|}
+  ${EndIf}
+!macroend
+; $Refusal: empty when every file the install removes or writes can be.
+Function CheckInUse
+  StrCpy $Refusal ""
+  ReadRegStr $R0 HKLM "${UNINST_KEY}" "InstallLocation"
+  ${If} $R0 != ""
+    Call CheckRecordReplaceable
+    ${IfThen} $Refusal != "" ${|} Return ${|}
+  ${EndIf}
+  StrCpy $R0 $INSTDIR
+  Call CheckRecordReplaceable
+  ${IfThen} $Refusal != "" ${|} Return ${|}
+  !insertmacro CheckTarget ${SecVst64} "$Vst64Dir\tanglewire-vs.dll"
+  !insertmacro CheckTarget ${SecVst32} "$Vst32Dir\tanglewire-vs.dll"
+  !insertmacro CheckTarget ${SecTonalink64} "$Host64Dir\Gear\Generators\Tonalink.dll"
+  !insertmacro CheckTarget ${SecTonalink64} "$Host64Dir\Gear\Generators\scales.txt"
+  !insertmacro CheckTarget ${SecTonalink32} "$Host32Dir\Gear\Generators\Tonalink.dll"
+  !insertmacro CheckTarget ${SecTonalink32} "$Host32Dir\Gear\Generators\scales.txt"
+FunctionEnd
 
 ; An install over an earlier one: what that one recorded goes first.
 Function RemovePrevious

@@ -75,10 +75,11 @@ uninstall() {  # the uninstaller of the install in C:\Program Files\Tanglewire, 
   cp "$c/Program Files/Tanglewire/uninstall.exe" "$scratch/un.exe" 2>/dev/null || true
   win cmd /c "Z:${scratch//\//\\}\\un.exe /S _?=C:\\Program Files\\Tanglewire"
 }
-same_as_before() {  # what: the prefix equals the snapshot taken before
+same_as() {  # snapshot, what: the prefix equals that snapshot
   local now; now=$(snapshot)
-  [ "$now" = "$before" ] || fail "$1 changed the prefix: $(diff <(echo "$before") <(echo "$now") | head -n 8 | tr '\n' ' ')"
+  [ "$now" = "$1" ] || fail "$2 changed the prefix: $(diff <(echo "$1") <(echo "$now") | head -n 8 | tr '\n' ' ')"
 }
+same_as_before() { same_as "$before" "$1"; }
 
 # Refusals: exit status 2, a line saying why, nothing changed.
 while IFS='|' read -r args expect; do
@@ -112,12 +113,12 @@ same_as_before "the default install and its uninstall"
 pass "installer: default silent install puts both instruments into Common Files\\VST2; the uninstaller takes them away again"
 
 # An older version, then this one over it with other components and folders.
-install "$old_setup" /COMPONENTS=vst32,tonalink64 '/HOST64DIR=C:\hosts\old64' || fail "install of 1.0.0: exit status $?"
+install "$old_setup" /COMPONENTS=vst32,tonalink64 '/HOST64DIR=C:\hosts\old 64' || fail "install of 1.0.0: exit status $?"
 [ "$(reg_value DisplayVersion)" = 1.0.0 ] || fail "install of 1.0.0: DisplayVersion $(reg_value DisplayVersion)"
-[ -f "$c/hosts/old64/Gear/Generators/Tonalink.dll" ] || fail "install of 1.0.0: no Tonalink.dll in C:\\hosts\\old64"
+[ -f "$c/hosts/old 64/Gear/Generators/Tonalink.dll" ] || fail "install of 1.0.0: no Tonalink.dll in C:\\hosts\\old 64"
 install "$setup" /COMPONENTS=vst64,vst32,tonalink64,tonalink32 '/HOST64DIR=C:\hosts\x64' '/HOST32DIR=C:\hosts\x86 host' ||
   fail "install of $version over 1.0.0: exit status $?"
-[ ! -e "$c/hosts/old64" ] || fail "install over 1.0.0: the earlier install's C:\\hosts\\old64 is still there"
+[ ! -e "$c/hosts/old 64" ] || fail "install over 1.0.0: the earlier install's C:\\hosts\\old 64 is still there"
 while IFS='|' read -r winfile zipfile; do
   f=$(winpath "$winfile")
   [ -f "$f" ] || fail "install: no $winfile"
@@ -151,6 +152,18 @@ done
 [ $(( $(reg_value EstimatedSize) )) = $(( (bytes + 1023) / 1024 )) ] ||
   fail "registry: EstimatedSize $(reg_value EstimatedSize), the files take $(( (bytes + 1023) / 1024 )) KiB"
 pass "installer: $version over 1.0.0 replaces it; every file where its component says; the uninstall entry in the registry"
+
+# A file of the install that cannot be replaced (read-only here; on Windows
+# also a DLL a running host has loaded): the next install refuses, unchanged.
+installed=$(snapshot)
+chmod a-w "$c/Program Files (x86)/Common Files/VST2/tanglewire-vs.dll"
+rc=0; install "$setup" || rc=$?
+chmod u+w "$c/Program Files (x86)/Common Files/VST2/tanglewire-vs.dll"
+[ $rc = 2 ] || fail "install over a read-only installed DLL: exit status $rc, not 2"
+grep -q 'refused: C:\\Program Files (x86)\\Common Files\\VST2\\tanglewire-vs.dll is read-only' "$log" ||
+  fail "install over a read-only installed DLL: the log says '$(cat "$log")'"
+same_as "$installed" "the refused install over a read-only DLL"
+pass "installer: a file of the install that cannot be replaced is refused before anything changes"
 
 # The installed DLLs: version resource, golden renders, Tonalink's scales.
 for bits in 64 32; do
