@@ -467,6 +467,22 @@ Function CheckFolder
     StrCpy $Refusal "the folder for $R8, $R0, is not a full path (such as C:\...)"
     Return
   ${EndIf}
+  StrCpy $R2 2
+  ${Do}
+    StrCpy $R1 $R0 1 $R2
+    ${IfThen} $R1 == "" ${|} ${ExitDo} ${|}
+    ${If} $R1 == ":"
+    ${OrIf} $R1 == "*"
+    ${OrIf} $R1 == "?"
+    ${OrIf} $R1 == '"'
+    ${OrIf} $R1 == "<"
+    ${OrIf} $R1 == ">"
+    ${OrIf} $R1 == "|"
+      StrCpy $Refusal "the folder for $R8, $R0, holds '$R1', which no Windows path can"
+      Return
+    ${EndIf}
+    IntOp $R2 $R2 + 1
+  ${Loop}
   StrCpy $Probe $R0
   ${DoUntil} ${FileExists} "$Probe\*.*"
     ${If} ${FileExists} $Probe

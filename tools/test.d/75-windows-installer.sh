@@ -82,7 +82,9 @@ same_as() {  # snapshot, what: the prefix equals that snapshot
 same_as_before() { same_as "$before" "$1"; }
 
 # Refusals: exit status 2, a line saying why, nothing changed.
+refusals=0
 while IFS='|' read -r args expect; do
+  refusals=$((refusals + 1))
   rc=0; eval "install \"\$setup\" $args" || rc=$?
   [ $rc = 2 ] || fail "install $args: exit status $rc, not 2 (refused)"
   grep -q "refused: .*$expect" "$log" || fail "install $args: the log says '$(cat "$log" 2>/dev/null)', not '$expect'"
@@ -94,12 +96,13 @@ done <<'CASES'
 '/VST64DIR=R:\VST2'|R:\\VST2, cannot be written
 '/VST32DIR=C:\afile.txt\VST2'|C:\\afile.txt is a file
 '/VST64DIR=VST2'|is not a full path
+'/VST64DIR=C:\vst\a:b'|holds ':', which no Windows path can
 '/VST64DIR=C:\vst' '/VST32DIR=C:\vst\'|two different folders
 '/COMPONENTS=tonalink32'|no folder for Tonalink's 32-bit host
 '/HOST32DIR=C:\hosts\x86'|tonalink32 is not among the components
 '/COMPONENTS=vst64,tonalink32' '/HOST32DIR=R:\host'|R:\\host, cannot be written
 CASES
-pass "installer: 10 refused choices (bad switches, unwritable or impossible folders) exit 2 with the reason and change nothing"
+pass "installer: $refusals refused choices (bad switches, unwritable or impossible folders) exit 2 with the reason and change nothing"
 
 # The default choice: both instruments into the Common Files VST2 folders.
 install "$setup" || fail "silent install with the defaults: exit status $?"
