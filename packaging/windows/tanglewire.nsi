@@ -95,36 +95,6 @@ Var GivenDir     ; /D= was given
 
 ; ---------------------------------------------------------------- sections
 
-Section "-prepare"
-  ; Nothing is changed while a file to remove or replace is in use.
-  ${Do}
-    Call CheckInUse
-    ${IfThen} $Refusal == "" ${|} ${ExitDo} ${|}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$Refusal." /SD IDCANCEL IDRETRY again
-    StrCpy $R9 $Refusal
-    Call Refuse
-    again:
-  ${Loop}
-  Call RemovePrevious
-  StrCpy $TotalBytes 0
-  StrCpy $R0 $INSTDIR
-  Call EnsureDir      ; opens the record once the install folder is there
-  SetOutPath $INSTDIR
-  WriteUninstaller "$INSTDIR\uninstall.exe"
-  File "${STAGE}\LICENSE.txt"
-  StrCpy $R0 "$INSTDIR\LICENSE.txt"
-  Call Recorded
-  ; Registered before the components, so a broken-off install can be removed.
-  WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "Tanglewire VS and Tonalink"
-  WriteRegStr HKLM "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKLM "${UNINST_KEY}" "Publisher" "The Tanglewire developers"
-  WriteRegStr HKLM "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegStr HKLM "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegDWORD HKLM "${UNINST_KEY}" "NoModify" 1
-  WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
-SectionEnd
-
 ; A file goes in only where no file stays in the way: an earlier one is
 ; deleted first, so one in use or read-only ends the install with a message
 ; instead of NSIS's retry box, which would wait even in silent mode.
@@ -144,6 +114,39 @@ SectionEnd
   ${EndIf}
   Call Recorded
 !macroend
+
+Section "-prepare"
+  ; Nothing is changed while a file to remove or replace is in use.
+  ${Do}
+    Call CheckInUse
+    ${IfThen} $Refusal == "" ${|} ${ExitDo} ${|}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$Refusal." /SD IDCANCEL IDRETRY again
+    StrCpy $R9 $Refusal
+    Call Refuse
+    again:
+  ${Loop}
+  Call RemovePrevious
+  StrCpy $TotalBytes 0
+  StrCpy $R0 $INSTDIR
+  Call EnsureDir      ; opens the record once the install folder is there
+  ClearErrors
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  ${If} ${Errors}
+    StrCpy $R9 "could not write $INSTDIR\uninstall.exe"
+    Call Fail
+  ${EndIf}
+  !insertmacro InstallInto $INSTDIR "${STAGE}\LICENSE.txt" LICENSE.txt
+  ; Registered before the components, so a broken-off install can be removed.
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayName" "Tanglewire VS and Tonalink"
+  WriteRegStr HKLM "${UNINST_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINST_KEY}" "Publisher" "The Tanglewire developers"
+  WriteRegStr HKLM "${UNINST_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINST_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr HKLM "${UNINST_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegDWORD HKLM "${UNINST_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINST_KEY}" "NoRepair" 1
+SectionEnd
+
 
 Section "Tanglewire VS (64-bit)" SecVst64
   StrCpy $R0 $Vst64Dir
@@ -403,6 +406,12 @@ Function CheckInUse
   ${EndIf}
   StrCpy $R0 $INSTDIR
   Call CheckRecordReplaceable
+  ${IfThen} $Refusal != "" ${|} Return ${|}
+  StrCpy $R4 "$INSTDIR\uninstall.exe"
+  Call CheckReplaceable
+  ${IfThen} $Refusal != "" ${|} Return ${|}
+  StrCpy $R4 "$INSTDIR\LICENSE.txt"
+  Call CheckReplaceable
   ${IfThen} $Refusal != "" ${|} Return ${|}
   !insertmacro CheckTarget ${SecVst64} "$Vst64Dir\tanglewire-vs.dll"
   !insertmacro CheckTarget ${SecVst32} "$Vst32Dir\tanglewire-vs.dll"

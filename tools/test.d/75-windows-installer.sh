@@ -39,7 +39,7 @@ for bits in 64 32; do
   (cd "$scratch/zip$bits" && cmake -E tar xf "$scratch/new/tanglewire-$version-win$bits.zip")
 done
 bash "$ROOT/tools/wine/prefix.sh" "$WINEPREFIX" >/dev/null || fail "the scratch wine prefix could not be made"
-/usr/lib/wine/wineserver -p
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1  # its own output, so no caller's pipe stays open
 
 c=$WINEPREFIX/drive_c
 win() { timeout 120 /usr/lib/wine/wine "$@"; }
