@@ -14,7 +14,8 @@
 ;   /S  /COMPONENTS=vst64,vst32,tonalink64,tonalink32
 ;   /VST64DIR=DIR /VST32DIR=DIR /HOST64DIR=DIR /HOST32DIR=DIR
 ;   /LOG=FILE (appends what was done, or why nothing was)  /D=INSTALL-FOLDER
-; Exit status 0: installed; 2: refused, with nothing changed.
+; Exit status 0: installed; 2: refused, with nothing changed; 1: broken off
+; after it began (what it installed so far stays registered and removable).
 
 !ifndef VERSION
   !error "makensis needs -DVERSION=, -DSTAGE= and -DOUTFILE="
