@@ -187,7 +187,10 @@ void StringSynthEditor::setParameter(int32_t index, float) {
 
 void StringSynthEditor::idleWork() {
   if (!frame) return;
-  if (menu) menu->idle(frame);
+  // A choice is carried out once the buttons are up: never inside a drag's
+  // loop, and a chooser's window does not open under a held button.
+  if (menu && !(frame->getCurrentMouseButtons() & (kLButton | kMButton | kRButton)))
+    menu->idle(frame);
   if (!anyPending.exchange(false, std::memory_order_acquire)) return;
   for (int i = 0; i < kNumUnits; ++i)
     if (pending[i].exchange(false, std::memory_order_acquire)) refresh(i);
