@@ -2,6 +2,8 @@
 #include "MusicianMenu.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "Palette.h"
@@ -20,27 +22,38 @@ CPopupMenu* MusicianMenu::makePopup(long tag) {
                         CPopupColours{kDeepBlue, kGold, kSkyBlue, kGrey192, kGold});
 }
 
+// Out of memory, a menu or message is not shown: nothing is thrown into
+// the window system's event handling.
 void MusicianMenu::open(CFrame* frame, const CPoint& where) {
   if (!frame) return;
   lastWhere = where;
-  CPopupMenu* menu = makePopup(kMenuTag);
-  const bool equal = isDefaultTuning();
-  menu->addItem("Sustain pedal", settings.sustainPedal());
-  menu->addItem("Tuning: 12-tone equal", equal);
-  // Open already: the item is shown but does nothing.
-  menu->addItem("Load Scala tuning...", false, !chooser.isRunning());
-  if (!equal) menu->addItem((std::string("Tuning: ") + settings.tuningName()).c_str(), true, false);
-  frame->beginModal(menu);
-  menu->place(frame->getBackBuffer(), where, CRect(0, 0, frame->getWidth(), frame->getHeight()));
+  try {
+    std::unique_ptr<CPopupMenu> menu(makePopup(kMenuTag));
+    const bool equal = isDefaultTuning();
+    menu->addItem("Sustain pedal", settings.sustainPedal());
+    menu->addItem("Tuning: 12-tone equal", equal);
+    // Open already: the item is shown but does nothing.
+    menu->addItem("Load Scala tuning...", false, !chooser.isRunning());
+    if (!equal)
+      menu->addItem((std::string("Tuning: ") + settings.tuningName()).c_str(), true, false);
+    show(frame, menu.release(), where);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void MusicianMenu::showMessage(CFrame* frame, const char* text) {
   if (!frame) return;
-  CPopupMenu* message = makePopup(kMessageTag);
-  message->addItem(text && text[0] ? text : "failed", false, false);
-  frame->beginModal(message);
-  message->place(frame->getBackBuffer(), lastWhere,
-                 CRect(0, 0, frame->getWidth(), frame->getHeight()));
+  try {
+    std::unique_ptr<CPopupMenu> message(makePopup(kMessageTag));
+    message->addItem(text && text[0] ? text : "failed", false, false);
+    show(frame, message.release(), lastWhere);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void MusicianMenu::show(CFrame* frame, CPopupMenu* popup, const CPoint& where) {
+  popup->place(frame->getBackBuffer(), where, CRect(0, 0, frame->getWidth(), frame->getHeight()));
+  frame->beginModal(popup);  // owns it from here, also when it throws
 }
 
 void MusicianMenu::popupClosed(long tag, int index) {
@@ -50,6 +63,14 @@ void MusicianMenu::popupClosed(long tag, int index) {
 void MusicianMenu::idle(CFrame* frame) {
   const int choice = pendingChoice;
   pendingChoice = -1;
+  try {
+    carryOut(frame, choice);
+    loadChosen(frame);
+  } catch (const std::bad_alloc&) {  // the choice is dropped; a chooser goes on
+  }
+}
+
+void MusicianMenu::carryOut(CFrame* frame, int choice) {
   switch (choice) {
     case kPedalItem: settings.setSustainPedal(!settings.sustainPedal()); break;
     case kEqualItem: settings.useEqualTuning(); break;
@@ -63,7 +84,6 @@ void MusicianMenu::idle(CFrame* frame) {
     }
     default: break;
   }
-  loadChosen(frame);
 }
 
 void MusicianMenu::loadChosen(CFrame* frame) {

@@ -36,6 +36,8 @@ class MusicianMenu : public CPopupMenuListener {
 
  private:
   CPopupMenu* makePopup(long tag);
+  void show(CFrame* frame, CPopupMenu* popup, const CPoint& where);
+  void carryOut(CFrame* frame, int choice);
   void loadChosen(CFrame* frame);
 
   MusicianSettings& settings;

@@ -5,53 +5,18 @@
 // metacharacters, and the exact arguments each program gets.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "FakeChooserPath.h"
 #include "FileChooser.h"
 
 namespace {
 
-// A scratch folder that stands for PATH while the test runs.
-struct FakePath {
-  std::string dir;
-  std::string savedPath;
-  FakePath() {
-    char pattern[] = "/tmp/tw-chooser-XXXXXX";
-    dir = mkdtemp(pattern);
-    savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", dir.c_str(), 1);
-  }
-  ~FakePath() {
-    setenv("PATH", savedPath.c_str(), 1);
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
-  // A program of that name: records its arguments (NUL-separated) in
-  // name.args, then runs body.
-  void program(const std::string& name, const std::string& body) {
-    const std::string path = dir + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << dir
-                        << "/" << name << ".args'\n"
-                        << body << "\n";
-    chmod(path.c_str(), 0755);
-  }
-  std::vector<std::string> args(const std::string& name) const {
-    std::ifstream in(dir + "/" + name + ".args", std::ios::binary);
-    std::vector<std::string> out;
-    std::string a;
-    while (std::getline(in, a, '\0')) out.push_back(a);
-    return out;
-  }
-};
-
-// The script runs under /bin/sh, found by its full path: PATH holds only
-// the scratch folder.
 FileChooser::State runToEnd(FileChooser& chooser) {
   for (;;) {
     const FileChooser::State s = chooser.poll();
@@ -84,7 +49,7 @@ TEST(FileChooser, AnswersOfTheChooserPrograms) {
   };
   setenv("TW_WEIRD", kWeirdPath, 1);
   for (const Case& c : cases) {
-    FakePath fake;
+    FakeChooserPath fake;
     if (c.zenity) fake.program("zenity", c.zenity);
     if (c.kdialog) fake.program("kdialog", c.kdialog);
     FileChooser chooser;
@@ -99,7 +64,7 @@ TEST(FileChooser, AnswersOfTheChooserPrograms) {
 }
 
 TEST(FileChooser, NeitherProgramInstalledIsOneClearMessage) {
-  FakePath fake;
+  FakeChooserPath fake;
   FileChooser chooser;
   EXPECT_FALSE(chooser.start("Load Scala tuning", "Scala tuning", "*.scl", 0));
   EXPECT_EQ(chooser.message(), "no file chooser: install zenity or kdialog");
@@ -107,31 +72,29 @@ TEST(FileChooser, NeitherProgramInstalledIsOneClearMessage) {
 }
 
 TEST(FileChooser, EachProgramGetsItsArgumentsAsTheyAre) {
-  {
-    FakePath fake;
-    fake.program("zenity", "exit 1");
+  const struct {
+    const char* program;
+    const char* title;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"zenity", "Load 'a' $b",
+       {"--file-selection", "--title=Load 'a' $b", "--file-filter=Scala tuning | *.scl",
+        "--file-filter=All files | *"}},
+      {"kdialog", "Load Scala tuning",
+       {"--title", "Load Scala tuning", "--getopenfilename", ".", "*.scl|Scala tuning"}},
+  };
+  for (const auto& c : cases) {
+    FakeChooserPath fake;
+    fake.program(c.program, "exit 1");
     FileChooser chooser;
-    ASSERT_TRUE(chooser.start("Load 'a' $b", "Scala tuning", "*.scl", 0));
+    ASSERT_TRUE(chooser.start(c.title, "Scala tuning", "*.scl", 0)) << c.program;
     runToEnd(chooser);
-    EXPECT_EQ(fake.args("zenity"),
-              (std::vector<std::string>{"--file-selection", "--title=Load 'a' $b",
-                                        "--file-filter=Scala tuning | *.scl",
-                                        "--file-filter=All files | *"}));
-  }
-  {
-    FakePath fake;
-    fake.program("kdialog", "exit 1");
-    FileChooser chooser;
-    ASSERT_TRUE(chooser.start("Load Scala tuning", "Scala tuning", "*.scl", 0));
-    runToEnd(chooser);
-    EXPECT_EQ(fake.args("kdialog"),
-              (std::vector<std::string>{"--title", "Load Scala tuning", "--getopenfilename", ".",
-                                        "*.scl|Scala tuning"}));
+    EXPECT_EQ(fake.args(c.program), c.args) << c.program;
   }
 }
 
 TEST(FileChooser, RunsWithoutHoldingTheCallerAndCanBeClosed) {
-  FakePath fake;
+  FakeChooserPath fake;
   // Answers only once the test lets it.
   fake.program("zenity", "while [ ! -e '" + fake.dir + "/go' ]; do /bin/sleep 0.01; done; echo /a.scl");
   FileChooser chooser;

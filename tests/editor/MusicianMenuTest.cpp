@@ -5,11 +5,7 @@
 // PATH), the messages, and the picture of the open menu.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +20,7 @@
 #include "SynthEngine.h"
 
 #ifndef _WIN32
-#include <unistd.h>
+#include "FakeChooserPath.h"
 #endif
 
 namespace {
@@ -291,26 +287,6 @@ TEST_F(MenuFixture, PictureOfTheOpenMenu) {
 }
 
 #ifndef _WIN32
-// PATH holds only a scratch folder with the stand-in chooser programs.
-struct ChooserPath {
-  std::string dir;
-  std::string saved;
-  ChooserPath() {
-    char pattern[] = "/tmp/tw-menu-XXXXXX";
-    dir = mkdtemp(pattern);
-    saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", dir.c_str(), 1);
-  }
-  ~ChooserPath() {
-    setenv("PATH", saved.c_str(), 1);
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
-  void zenity(const std::string& body) {
-    std::ofstream(dir + "/zenity") << "#!/bin/sh\n" << body << "\n";
-    chmod((dir + "/zenity").c_str(), 0755);
-  }
-};
-
 TEST_F(MenuFixture, LoadScalaTuningThroughTheChooser) {
   struct Case {
     const char* name;
@@ -327,8 +303,8 @@ TEST_F(MenuFixture, LoadScalaTuningThroughTheChooser) {
       {"no chooser installed", nullptr, nullptr, {}, "no file chooser: install zenity or kdialog"},
   };
   for (const Case& c : cases) {
-    ChooserPath path;
-    if (c.zenity) path.zenity(c.zenity);
+    FakeChooserPath path;
+    if (c.zenity) path.program("zenity", c.zenity);
     settings.loaded.clear();
     settings.refusal = c.refusal;
     choose(MusicianMenu::kLoadItem);
@@ -352,8 +328,8 @@ TEST_F(MenuFixture, LoadScalaTuningThroughTheChooser) {
 }
 
 TEST_F(MenuFixture, ClosingTheEditorEndsAChooserStillOpen) {
-  ChooserPath path;
-  path.zenity("exec /bin/sleep 60");
+  FakeChooserPath path;
+  path.program("zenity", "exec /bin/sleep 60");
   choose(MusicianMenu::kLoadItem);
   EXPECT_TRUE(editor->getMenu()->getChooser().isRunning());
   // The menu shows the load item as unavailable while the chooser is open.
