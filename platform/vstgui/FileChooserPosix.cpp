@@ -22,8 +22,10 @@ namespace {
 // A path longer than this is refused rather than cut.
 constexpr size_t kMaxOutput = 16384;
 
-// Starts file with argv, its output on a new pipe; false when it cannot
-// be run (not installed: errno ENOENT).
+// Starts args[0] (found on PATH) with args, its standard input from
+// /dev/null and its output on a new pipe; false with error when it cannot be
+// run (not installed: ENOENT). The host's blocked and ignored signals are not
+// passed on, so the chooser can be ended with SIGTERM.
 bool spawn(const std::vector<std::string>& args, long& pid, int& readEnd, int& error) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -34,11 +36,21 @@ bool spawn(const std::vector<std::string>& args, long& pid, int& readEnd, int& e
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int signal : {SIGTERM, SIGINT, SIGPIPE, SIGCHLD}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t child = -1;
-  error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (error != 0) {
