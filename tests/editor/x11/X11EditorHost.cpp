@@ -60,13 +60,7 @@ int main(int argc, char** argv) {
       const int index = std::atoi(line.c_str() + 6);
       std::printf("VALUE %d %.6f\n", index, double(effect->getParameter(effect, index)));
     } else if (line.rfind("check ", 0) == 0) {
-      std::string dir = line.substr(6);
-      while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
-      const long diff = window.check(effect, dir, "editor");
-      if (diff == 0)
-        std::printf("MATCH\n");
-      else
-        std::printf("DIFF %ld\n", diff);
+      window.answerCheck(effect, line.substr(6), "editor");
     } else if (line.rfind("reopen", 0) == 0) {
       // A window id that does not exist is refused without harm; the real
       // one works again afterwards.

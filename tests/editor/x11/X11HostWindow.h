@@ -117,6 +117,15 @@ struct HostWindow {
     XSync(display, False);
     return compareWithPicture(display, child, dir, name, effect);
   }
+  // The answer to "check DIR": MATCH, or DIFF with the count.
+  void answerCheck(AEffect* effect, std::string dir, const std::string& name) {
+    while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
+    const long diff = check(effect, dir, name);
+    if (diff == 0)
+      std::printf("MATCH\n");
+    else
+      std::printf("DIFF %ld\n", diff);
+  }
   void close(AEffect* effect) {
     hostlines::call(effect, effEditClose);
     hostlines::call(effect, effClose);

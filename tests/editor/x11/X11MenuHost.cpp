@@ -68,13 +68,7 @@ int main() {
           items += std::string(i ? "|" : "") + menu->getItemText(i);
       std::printf("MENU %s\n", items.empty() ? "-" : items.c_str());
     } else if (line.rfind("check ", 0) == 0) {
-      std::string dir = line.substr(6);
-      while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r')) dir.pop_back();
-      const long diff = window.check(effect, dir, "editor-menu");
-      if (diff == 0)
-        std::printf("MATCH\n");
-      else
-        std::printf("DIFF %ld\n", diff);
+      window.answerCheck(effect, line.substr(6), "editor-menu");
     } else if (line.rfind("quit", 0) == 0) {
       break;
     }
