@@ -158,15 +158,7 @@ double measure(Case& c, double seconds) {
     p->block(l, r, n);
   }
   for (int frames = 0; frames < kRate / 10; frames += n) step();
-  const double start = threadSeconds();
-  long frames = 0;
-  double now = start;
-  while (now - start < seconds) {
-    for (int k = 0; k < 16; ++k) step();
-    frames += 16L * n;
-    now = threadSeconds();
-  }
-  return static_cast<double>(frames) / kRate / (now - start);
+  return realtimeFactor(step, n, kRate, seconds);
 }
 
 std::string caseName(const char* path, int program, int block) {

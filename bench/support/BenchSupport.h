@@ -33,6 +33,21 @@ struct Rounds {
   double spread() const { return factors.empty() ? 0.0 : (best() - median()) / best(); }
 };
 
+// Realtime factor of `step` (one block of `frames` frames at `rate`):
+// blocks in runs of 16 until `seconds` of this thread's CPU time have passed.
+template <class Step>
+double realtimeFactor(Step&& step, int frames, int rate, double seconds) {
+  const double start = threadSeconds();
+  long done = 0;
+  double now = start;
+  while (now - start < seconds) {
+    for (int k = 0; k < 16; ++k) step();
+    done += 16L * frames;
+    now = threadSeconds();
+  }
+  return static_cast<double>(done) / rate / (now - start);
+}
+
 inline float midiToHz(int note) {
   return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f);
 }

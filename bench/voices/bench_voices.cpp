@@ -147,16 +147,9 @@ double measure(Case& c, double seconds) {
   };
   p->pluck();
   for (int frames = 0; frames < kRate / 10; frames += kBlock) step();
-  const double start = threadSeconds();
-  long frames = 0;
-  double now = start;
-  while (now - start < seconds) {
-    for (int k = 0; k < 16; ++k) step();
-    frames += 16 * kBlock;
-    now = threadSeconds();
-  }
+  const double factor = realtimeFactor(step, kBlock, kRate, seconds);
   if (auto* s = dynamic_cast<StringPlayer*>(p.get())) c.sounding = s->sounding();
-  return static_cast<double>(frames) / kRate / (now - start);
+  return factor;
 }
 
 std::string caseName(SimdPath path, int program, int order, int voices) {
