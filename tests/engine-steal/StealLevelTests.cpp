@@ -13,13 +13,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ModuleLoader.h"
+#include "VstMidiBlock.h"
 #include "vst2abi.h"
 
 namespace {
@@ -62,18 +62,6 @@ std::vector<Note> repeatedKey(double rate, double seconds) {
   return song;
 }
 
-struct EventList {
-  std::vector<VstMidiEvent> midi;
-  std::vector<unsigned char> storage;
-  VstEvents* build() {
-    storage.assign(sizeof(VstEvents) + midi.size() * sizeof(VstEvent*), 0);
-    auto* list = reinterpret_cast<VstEvents*>(storage.data());
-    list->numEvents = static_cast<int32_t>(midi.size());
-    VstEvent** slots = list->events;  // really numEvents entries
-    for (size_t i = 0; i < midi.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&midi[i]);
-    return list;
-  }
-};
 
 constexpr int kSeconds = 13;
 using Entry = AEffect* (*)(audioMasterCallback);
@@ -114,18 +102,10 @@ std::vector<double> render(Entry entry, const std::vector<Note>& song, double ra
     for (size_t k = next; k < song.size() && song[k].frame < end; ++k)
       if (song[k].status == 0x80 && song[k].frame > pos) end = song[k].frame;
     const int n = static_cast<int>(end - pos);
-    EventList ev;
-    for (; next < song.size() && song[next].frame < pos + n; ++next) {
-      VstMidiEvent m;
-      std::memset(&m, 0, sizeof m);
-      m.type = kVstMidiType;
-      m.byteSize = sizeof m;
-      m.deltaFrames = static_cast<int32_t>(song[next].frame - pos);
-      m.midiData[0] = static_cast<char>(song[next].status);
-      m.midiData[1] = static_cast<char>(song[next].key);
-      m.midiData[2] = static_cast<char>(song[next].velocity);
-      ev.midi.push_back(m);
-    }
+    twtest::MidiBlock ev;
+    for (; next < song.size() && song[next].frame < pos + n; ++next)
+      ev.add(song[next].status, song[next].key, song[next].velocity,
+             static_cast<int>(song[next].frame - pos));
     fx->dispatcher(fx, effProcessEvents, 0, 0, ev.build(), 0.0f);
     fx->processReplacing(fx, nullptr, outs, n);
     for (int j = 0; j < n; ++j) {
