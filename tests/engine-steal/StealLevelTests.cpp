@@ -153,9 +153,17 @@ TEST(EngineStealLevels, SameLevelAtEveryBlockSizeWithoutBuildUp) {
   ASSERT_NE(entry, nullptr);
 
   const Song songs[] = {{"chord loop", chordLoop}, {"repeated key", repeatedKey}};
-  const int blocks[] = {16, 32, 64, 128, 256, 512, 1024, 2048, 0};
+#ifdef __OPTIMIZE__
+  const std::vector<int> blocks = {16, 32, 64, 128, 256, 512, 1024, 2048, 0};
+  const std::vector<double> rates = {44100.0, 96000.0};
+#else
+  // An unoptimised (debug, sanitizer) build renders some hundred times
+  // slower: the smallest, the largest and the random blocks at one rate.
+  const std::vector<int> blocks = {16, 2048, 0};
+  const std::vector<double> rates = {44100.0};
+#endif
   for (const Song& song : songs) {
-    for (double rate : {44100.0, 96000.0}) {
+    for (double rate : rates) {
       SCOPED_TRACE(testing::Message() << song.name << " at " << rate << " Hz");
       const std::vector<Note> notes = song.make(rate, kSeconds);
       std::vector<std::vector<double>> table;
