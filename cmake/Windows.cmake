@@ -40,6 +40,7 @@ set(TW_WINDOWS_AREAS
   tests/engine-blocks
   tests/plugin
   tests/engine-voice
+  tests/engine-steal
   tests/golden
   tests/render-host
   tests/maths

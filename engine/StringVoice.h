@@ -62,6 +62,7 @@ class StringVoice final {
     queuedDetune = det;
     queuedVelocity = vel;
     queuedReleased = false;
+    queuedOnFree = state == VoiceFree;
   }
   // Note-off: both envelopes enter their release stage.
   void releaseNote() {
@@ -125,6 +126,19 @@ class StringVoice final {
   int32_t queuedNote = 0, queuedDetune = 0, queuedVelocity = 0;
   int32_t queuedCountdown = -1;  // >= 0 exactly when a note is queued
   bool queuedReleased = false;   // its note-off came before it started
+  int32_t chokeRun = 0;          // samples choked for the queued note so far
+  bool queuedOnFree = false;     // the voice was free when its note was queued
+
+  // A queued note chokes the old sound during the last kChokeSamples
+  // samples before its start: the loop gains fall by 0.98 a sample, and
+  // 0.98^570 < 1e-5, the level at which a choking voice counts as silent,
+  // so after 570 samples the strings feed back nothing audible and a longer
+  // choke would change nothing. A note closer than that to the start of
+  // its block gets the rest of the choke at its start (completeChoke), so
+  // the strings restart with what a full choke leaves, whatever the block
+  // size and the note's place in its block.
+  static constexpr int32_t kChokeSamples = 570;
+  void completeChoke();
 
   // Carried from renderHead to renderTail within one sample.
   enum BodyPlace : int32_t { kBodyOnOutput, kBodyInLeakBA, kBodyInLeakAB };

@@ -116,6 +116,18 @@ Var GivenDir     ; /D= was given
   Call Recorded
 !macroend
 
+; Like InstallInto, but a file of that name that no install of ours put
+; there (an earlier one of ours is gone by now) is the user's own: it stays,
+; unrecorded, so neither this install nor the uninstaller touches it.
+!macro InstallUnlessPresent SUBDIR SOURCE NAME
+  ${If} ${FileExists} "${SUBDIR}\${NAME}"
+    StrCpy $R9 "kept the ${NAME} already in ${SUBDIR}"
+    Call Log
+  ${Else}
+    !insertmacro InstallInto "${SUBDIR}" "${SOURCE}" "${NAME}"
+  ${EndIf}
+!macroend
+
 Section "-prepare"
   ; Nothing is changed while a file to remove or replace is in use.
   ${Do}
@@ -167,7 +179,7 @@ Section /o "Tonalink (64-bit host)" SecTonalink64
   StrCpy $R0 "$Host64Dir\Gear\Generators"
   Call EnsureDir
   !insertmacro InstallInto "$Host64Dir\Gear\Generators" "${STAGE}\win64\Tonalink.dll" Tonalink.dll
-  !insertmacro InstallInto "$Host64Dir\Gear\Generators" "${STAGE}\scales.txt" scales.txt
+  !insertmacro InstallUnlessPresent "$Host64Dir\Gear\Generators" "${STAGE}\scales.txt" scales.txt
   WriteRegStr HKLM "${UNINST_KEY}" "Host64Dir" $Host64Dir
 SectionEnd
 
@@ -175,7 +187,7 @@ Section /o "Tonalink (32-bit host)" SecTonalink32
   StrCpy $R0 "$Host32Dir\Gear\Generators"
   Call EnsureDir
   !insertmacro InstallInto "$Host32Dir\Gear\Generators" "${STAGE}\win32\Tonalink.dll" Tonalink.dll
-  !insertmacro InstallInto "$Host32Dir\Gear\Generators" "${STAGE}\scales.txt" scales.txt
+  !insertmacro InstallUnlessPresent "$Host32Dir\Gear\Generators" "${STAGE}\scales.txt" scales.txt
   WriteRegStr HKLM "${UNINST_KEY}" "Host32Dir" $Host32Dir
 SectionEnd
 
@@ -417,9 +429,7 @@ Function CheckInUse
   !insertmacro CheckTarget ${SecVst64} "$Vst64Dir\tanglewire-vs.dll"
   !insertmacro CheckTarget ${SecVst32} "$Vst32Dir\tanglewire-vs.dll"
   !insertmacro CheckTarget ${SecTonalink64} "$Host64Dir\Gear\Generators\Tonalink.dll"
-  !insertmacro CheckTarget ${SecTonalink64} "$Host64Dir\Gear\Generators\scales.txt"
   !insertmacro CheckTarget ${SecTonalink32} "$Host32Dir\Gear\Generators\Tonalink.dll"
-  !insertmacro CheckTarget ${SecTonalink32} "$Host32Dir\Gear\Generators\scales.txt"
 FunctionEnd
 
 ; An install over an earlier one: what that one recorded goes first.

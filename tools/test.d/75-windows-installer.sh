@@ -210,3 +210,16 @@ same_as_before "install and uninstall"
 uninstall || fail "second uninstall: exit status $?"
 same_as_before "the second uninstall"
 pass "uninstaller: after a file was deleted by hand and once more, exit 0; the prefix as before, the foreign plug-in kept ($((SECONDS - started)) s in all)"
+
+# A host folder that already holds the user's own scale library: the
+# install keeps it as it is (and uses it), the uninstaller leaves it there.
+mkdir -p "$c/hosts/x64/Gear/Generators"
+printf 'my own scales\n' >"$c/hosts/x64/Gear/Generators/scales.txt"
+with_own=$(snapshot)
+install "$setup" /COMPONENTS=tonalink64 '/HOST64DIR=C:\hosts\x64' || fail "install beside the user's scales.txt: exit status $?"
+[ "$(cat "$c/hosts/x64/Gear/Generators/scales.txt")" = "my own scales" ] || fail "the install replaced the user's own scales.txt"
+[ -f "$c/hosts/x64/Gear/Generators/Tonalink.dll" ] || fail "install beside the user's scales.txt: no Tonalink.dll"
+uninstall || fail "uninstall beside the user's scales.txt: exit status $?"
+same_as "$with_own" "install and uninstall beside the user's own scales.txt"
+rm -r "$c/hosts/x64/Gear"
+pass "a scale library the user had in the host folder: kept by the install and by the uninstaller"
