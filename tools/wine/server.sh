@@ -19,8 +19,8 @@
 # pipe open. The first start sets traps (EXIT, and INT, TERM, HUP, which
 # then exit 130, 143, 129) that stop every server still running, so a failed
 # or interrupted run leaves none behind; an EXIT trap set before is kept and
-# run first. A script that sets its own EXIT trap afterwards calls
-# wine_server_stop_all from it.
+# run after them (it may remove the prefix). A script that sets its own EXIT
+# trap afterwards calls wine_server_stop_all from it.
 
 TW_WINESERVER=${TW_WINESERVER:-/usr/lib/wine/wineserver}
 TW_WINE64=${TW_WINE64:-/usr/lib/wine/wine64}
@@ -88,7 +88,7 @@ _wine_server_traps() {
 
 _wine_server_on_exit() {
   local rc=$?
-  [ -z "$TW_WINE_EXIT_BEFORE" ] || eval "$TW_WINE_EXIT_BEFORE"
   wine_server_stop_all
+  [ -z "$TW_WINE_EXIT_BEFORE" ] || eval "$TW_WINE_EXIT_BEFORE"
   return $rc
 }
