@@ -12,6 +12,9 @@
 // the current program (an atom:Int).
 #define TW_LV2_STATE_BANK TW_LV2_URI "#bank"
 #define TW_LV2_STATE_PROGRAM TW_LV2_URI "#currentProgram"
+// The musician's settings (sustain pedal, tuning) while any is on: the
+// block the VST 2.x bank chunk carries after the bank, as an atom:Chunk.
+#define TW_LV2_STATE_MUSICIAN TW_LV2_URI "#musician"
 
 // Ports 0..37 are the parameters in the order of their indices, then the
 // MIDI input and the two audio outputs.

@@ -15,15 +15,17 @@
 #include <limits>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "ApplyOrder.h"
 #include "Lv2Ids.h"
+#include "MusicianBlock.h"
 #include "StringSynth.h"
 
 namespace {
 
 struct Urids {
-  LV2_URID midiEvent, chunk, intType, bank, program;
+  LV2_URID midiEvent, chunk, intType, bank, program, musician;
 };
 
 struct Lv2Synth {
@@ -96,6 +98,7 @@ LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
   self->urid.intType = map->map(map->handle, LV2_ATOM__Int);
   self->urid.bank = map->map(map->handle, TW_LV2_STATE_BANK);
   self->urid.program = map->map(map->handle, TW_LV2_STATE_PROGRAM);
+  self->urid.musician = map->map(map->handle, TW_LV2_STATE_MUSICIAN);
   self->effect.setSampleRate(float(rate));
   self->forgetPorts();
   return self;
@@ -137,8 +140,21 @@ void run(LV2_Handle h, uint32_t frames) {
   self->adoptRestored = false;
   if (self->midiIn) {
     LV2_ATOM_SEQUENCE_FOREACH(self->midiIn, ev) {
-      if (ev->body.type != self->urid.midiEvent || ev->body.size == 0 || ev->body.size > 3)
-        continue;  // system-exclusive and other atoms
+      if (ev->body.type != self->urid.midiEvent || ev->body.size == 0) continue;
+      const auto* bytes = static_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
+      if (bytes[0] == 0xF0) {  // system-exclusive: MIDI Tuning Standard messages
+        VstMidiSysexEvent sysex{};
+        sysex.type = kVstSysExType;
+        sysex.byteSize = sizeof sysex;
+        sysex.dumpBytes = int32_t(ev->body.size);
+        sysex.sysexDump = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+        VstEvents list{};
+        list.numEvents = 1;
+        list.events[0] = reinterpret_cast<VstEvent*>(&sysex);
+        fx.processEvents(&list);
+        continue;
+      }
+      if (ev->body.size > 3) continue;  // other atoms
       VstMidiEvent midi{};
       midi.type = kVstMidiType;
       midi.byteSize = sizeof midi;
@@ -185,7 +201,12 @@ LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store,
       store(handle, self->urid.bank, self->saveBuffer, size_t(size), self->urid.chunk, flags);
   if (status != LV2_STATE_SUCCESS) return status;
   const int32_t program = self->effect.getProgram();
-  return store(handle, self->urid.program, &program, sizeof program, self->urid.intType, flags);
+  status = store(handle, self->urid.program, &program, sizeof program, self->urid.intType, flags);
+  const MusicianRecord settings = self->effect.musician().record(program);
+  if (status != LV2_STATE_SUCCESS || !settings.anyOn()) return status;
+  std::vector<uint8_t> block;
+  appendMusicianBlock(settings, block);
+  return store(handle, self->urid.musician, block.data(), block.size(), self->urid.chunk, flags);
 }
 
 // Instantiation thread. Both properties are checked before anything
@@ -211,6 +232,15 @@ LV2_State_Status restoreState(LV2_Handle h, LV2_State_Retrieve_Function retrieve
     return LV2_STATE_ERR_UNKNOWN;
   self->effect.setProgram(current);
   self->takeProgramValues();
+  // The settings block, when the state has one (the bank alone switched
+  // them off); a damaged one leaves them off.
+  size_t blockSize = 0;
+  uint32_t blockType = 0;
+  const void* block = retrieve(handle, self->urid.musician, &blockSize, &blockType, &flags);
+  MusicianRecord settings;
+  if (block && blockType == self->urid.chunk &&
+      readMusicianBlock(static_cast<const uint8_t*>(block), blockSize, settings))
+    self->effect.musician().apply(settings);
   return LV2_STATE_SUCCESS;
 }
 
