@@ -34,6 +34,14 @@ VstMidiEvent midi(int status, int data1, int data2) {
   return e;
 }
 
+// One event in a list of its own.
+void sendOne(StringSynth& synth, void* event) {
+  VstEvents list{};
+  list.numEvents = 1;
+  list.events[0] = static_cast<VstEvent*>(event);
+  synth.processEvents(&list);
+}
+
 // Each event in a list of its own; no events: an empty list, on which the
 // audio thread takes a published tuning.
 void send(StringSynth& synth, std::vector<VstMidiEvent> events) {
@@ -41,14 +49,7 @@ void send(StringSynth& synth, std::vector<VstMidiEvent> events) {
     VstEvents none{};
     synth.processEvents(&none);
   }
-  for (VstMidiEvent& e : events) {
-    struct {
-      int32_t numEvents;
-      intptr_t reserved;
-      VstEvent* events[2];
-    } list{1, 0, {reinterpret_cast<VstEvent*>(&e), nullptr}};
-    synth.processEvents(reinterpret_cast<VstEvents*>(&list));
-  }
+  for (VstMidiEvent& e : events) sendOne(synth, &e);
 }
 
 void sendSysex(StringSynth& synth, std::vector<uint8_t> bytes) {
@@ -57,12 +58,7 @@ void sendSysex(StringSynth& synth, std::vector<uint8_t> bytes) {
   e.byteSize = sizeof e;
   e.dumpBytes = int32_t(bytes.size());
   e.sysexDump = reinterpret_cast<char*>(bytes.data());
-  struct {
-    int32_t numEvents;
-    intptr_t reserved;
-    VstEvent* events[2];
-  } list{1, 0, {reinterpret_cast<VstEvent*>(&e), nullptr}};
-  synth.processEvents(reinterpret_cast<VstEvents*>(&list));
+  sendOne(synth, &e);
 }
 
 // Records the note calls that reach the engine.
