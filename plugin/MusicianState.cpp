@@ -161,15 +161,26 @@ void MusicianState::takeAudioTuningLocked() const {
   current.name = name.empty() ? "MIDI tuning" : name;
   current.scl.clear();
   current.kbm.clear();
+  tuningOn = true;
 }
 
 void MusicianState::updateFlagLocked() const {
+  tuningOn = current.kind != TuningKind::kEqual;
+  setChunkFlag(sustain || tuningOn);
+}
+
+void MusicianState::setChunkFlag(bool on) const {
   if (!flags) return;
   std::atomic_ref<int32_t> word(*flags);
-  if (sustain || current.kind != TuningKind::kEqual)
+  if (on)
     word.fetch_or(effFlagsProgramChunks, std::memory_order_relaxed);
   else
     word.fetch_and(~int32_t(effFlagsProgramChunks), std::memory_order_relaxed);
+}
+
+void MusicianState::setSustainFromAudio(bool on) {
+  sustain = on;
+  setChunkFlag(on || tuningOn);
 }
 
 bool MusicianState::takeTuning() {
@@ -187,7 +198,7 @@ bool MusicianState::receiveSysex(const uint8_t* message, size_t size) {
   slot.table = live;
   slot.serial = liveSerial;
   fromAudio.publish();
-  if (flags)
-    std::atomic_ref<int32_t>(*flags).fetch_or(effFlagsProgramChunks, std::memory_order_relaxed);
+  tuningOn = true;
+  setChunkFlag(true);
   return true;
 }

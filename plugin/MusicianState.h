@@ -53,6 +53,9 @@ class MusicianState final : public MusicianSettings {
 
   // Audio thread.
   bool sustainOn() const { return sustain; }
+  // The pedal switched from the audio thread (an LV2 host's parameter
+  // message): no lock.
+  void setSustainFromAudio(bool on);
   // Takes a tuning the control side published: true when the live table
   // changed.
   bool takeTuning();
@@ -74,8 +77,11 @@ class MusicianState final : public MusicianSettings {
   void takeAudioTuningLocked() const;
   void updateFlagLocked() const;
 
+  void setChunkFlag(bool on) const;
+
   int32_t* flags;
   Relaxed<bool> sustain{false};
+  mutable Relaxed<bool> tuningOn{false};  // the current tuning is not the equal one
   mutable std::mutex mutex;
   mutable MusicianRecord current;  // the tuning part; sustain is above
   uint32_t serial = 0;
