@@ -236,7 +236,9 @@ LV2_State_Status saveState(LV2_Handle h, LV2_State_Store_Function store,
                            LV2_State_Handle handle, uint32_t, const LV2_Feature* const*) {
   Lv2Synth* self = static_cast<Lv2Synth*>(h);
   void* bank = nullptr;
-  const int32_t size = self->effect.getChunk(&bank, false);
+  // The bank chunk's records (the settings block, when it follows them,
+  // is stored as a property of its own below).
+  const int32_t size = self->effect.getChunk(&bank, false) < kBankChunkSize ? 0 : kBankChunkSize;
   if (size != kBankChunkSize || !bank) return LV2_STATE_ERR_UNKNOWN;
   bool consistent = false;
   for (int attempt = 0; attempt < 100000 && !consistent; ++attempt) {
