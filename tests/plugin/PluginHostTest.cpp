@@ -263,7 +263,9 @@ TEST_F(PluginHost, ChunksThroughTheDispatcher) {
   std::memcpy(bank, data, 5632);
   for (intptr_t size : {0, 175, 177, 5631, 5633}) {
     // A longer bank chunk carries the settings block (a bad one is ignored).
-    if (size != 5633) EXPECT_EQ(dispatch(effect, effSetChunk, 0, size, bank), 0) << size;
+    if (size != 5633) {
+      EXPECT_EQ(dispatch(effect, effSetChunk, 0, size, bank), 0) << size;
+    }
     EXPECT_EQ(dispatch(effect, effSetChunk, 1, size, bank), 0) << size;
   }
   EXPECT_EQ(dispatch(effect, effSetChunk, 0, 5632, bank), 1);

@@ -208,11 +208,13 @@ const char* const kBohlenPierce =
 // Frequency of the strongest partial within 4 % of the expected
 // fundamental: Hann-windowed FFT of 65536 samples with a parabolic
 // interpolation of the peak on the log magnitude.
+constexpr double kPi = 3.14159265358979323846;
+
 double measurePitch(const std::vector<float>& x, double rate, double expected) {
   const size_t n = 65536;
   std::vector<std::complex<double>> a(n);
   for (size_t i = 0; i < n && i < x.size(); ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n - 1));
+    const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * double(i) / double(n - 1));
     a[i] = double(x[i]) * w;
   }
   for (size_t i = 1, j = 0; i < n; ++i) {
@@ -222,7 +224,7 @@ double measurePitch(const std::vector<float>& x, double rate, double expected) {
     if (i < j) std::swap(a[i], a[j]);
   }
   for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / double(len));
+    const std::complex<double> step = std::polar(1.0, -2.0 * kPi / double(len));
     for (size_t i = 0; i < n; i += len) {
       std::complex<double> w = 1.0;
       for (size_t k = 0; k < len / 2; ++k, w *= step) {
