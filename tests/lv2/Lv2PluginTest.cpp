@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../hosts/ToolRunner.h"
+#include "../plugin/MtsDump.h"
 #include "Lv2Host.h"
 #include "PluginHost.h"
 #include "Renderer.h"
@@ -460,17 +461,7 @@ TEST_F(Lv2Plugin, MusicianSettingsTravelWithTheState) {
   lv2_atom_forge_bool(&forge, true);
   lv2_atom_forge_pop(&forge, &objFrame);
   // A bulk dump: every key a quarter tone up.
-  std::vector<uint8_t> dump = {0xF0, 0x7E, 0x7F, 0x08, 0x01, 0x00};
-  for (int i = 0; i < 16; ++i) dump.push_back(uint8_t("LV2 quarter up  "[i]));
-  for (int k = 0; k < 128; ++k) {
-    dump.push_back(uint8_t(k < 127 ? k : 126));
-    dump.push_back(0x40);
-    dump.push_back(0x00);
-  }
-  uint8_t sum = 0;
-  for (size_t i = 1; i < dump.size(); ++i) sum ^= dump[i];
-  dump.push_back(sum & 0x7F);
-  dump.push_back(0xF7);
+  const std::vector<uint8_t> dump = mtsBulkDump("LV2 quarter up  ", 0.5);
   lv2_atom_forge_frame_time(&forge, 0);
   lv2_atom_forge_atom(&forge, uint32_t(dump.size()), host.map(LV2_MIDI__MidiEvent));
   lv2_atom_forge_write(&forge, dump.data(), uint32_t(dump.size()));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AllocCounter.h"
+#include "MtsDump.h"
 #include "StringSynth.h"
 
 namespace {
@@ -34,17 +35,7 @@ TEST(MusicianRealtime, TuningsAndPedalOnTheAudioThreadNeverAllocateOrLock) {
   synth.setParameter(kPolyphony, 1.0f);
   synth.musician().setSustainPedal(true);
   // A bulk dump, a single-note change and a cut-short dump.
-  std::vector<uint8_t> dump = {0xF0, 0x7E, 0x7F, 0x08, 0x01, 0x00};
-  for (int i = 0; i < 16; ++i) dump.push_back('a');
-  for (int k = 0; k < 128; ++k) {
-    dump.push_back(uint8_t(k));
-    dump.push_back(0x20);
-    dump.push_back(0x00);
-  }
-  uint8_t sum = 0;
-  for (size_t i = 1; i < dump.size(); ++i) sum ^= dump[i];
-  dump.push_back(sum & 0x7F);
-  dump.push_back(0xF7);
+  std::vector<uint8_t> dump = mtsBulkDump("a quarter up    ", 0.25);
   std::vector<uint8_t> single = {0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 61, 0x00, 0x00, 0xF7};
   std::vector<uint8_t> cut(dump.begin(), dump.begin() + 100);
 

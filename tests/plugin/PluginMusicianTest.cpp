@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Maths.h"
+#include "MtsDump.h"
 #include "MtsTuning.h"
 #include "MusicianBlock.h"
 #include "ScalaTuning.h"
@@ -427,28 +428,8 @@ TEST(Tuning, LoadsAFileAndTheMappingBesideIt) {
 
 // ---- MIDI Tuning Standard.
 
-std::vector<uint8_t> word(double semitones) {
-  const int whole = int(std::floor(semitones));
-  const int frac = int(std::lround((semitones - whole) * 16384.0));
-  return {uint8_t(whole), uint8_t(frac >> 7), uint8_t(frac & 0x7F)};
-}
-
 std::vector<uint8_t> bulkDump(double offsetSemitones, bool bank) {
-  std::vector<uint8_t> m = {0xF0, 0x7E, 0x7F, 0x08, uint8_t(bank ? 0x04 : 0x01)};
-  if (bank) m.push_back(0);
-  m.push_back(3);  // tuning program
-  const char* name = "Quarter up      ";
-  for (int i = 0; i < 16; ++i) m.push_back(uint8_t(name[i]));
-  for (int k = 0; k < 128; ++k) {
-    const std::vector<uint8_t> w = k == 0 ? std::vector<uint8_t>{0x7F, 0x7F, 0x7F}
-                                          : word(std::fmin(k + offsetSemitones, 127.9));
-    m.insert(m.end(), w.begin(), w.end());
-  }
-  uint8_t sum = 0;
-  for (size_t i = 1; i < m.size(); ++i) sum ^= m[i];
-  m.push_back(sum & 0x7F);
-  m.push_back(0xF7);
-  return m;
+  return mtsBulkDump("Quarter up      ", offsetSemitones, bank);
 }
 
 std::vector<uint8_t> singleNote(bool realTime, bool bank, int key, double semitones) {
@@ -458,7 +439,7 @@ std::vector<uint8_t> singleNote(bool realTime, bool bank, int key, double semito
   m.push_back(0);  // program
   m.push_back(1);  // one change
   m.push_back(uint8_t(key));
-  const std::vector<uint8_t> w = word(semitones);
+  const std::vector<uint8_t> w = mtsWord(semitones);
   m.insert(m.end(), w.begin(), w.end());
   m.push_back(0xF7);
   return m;
