@@ -8,7 +8,9 @@
 #include "Palette.h"
 #include "SynthEngine.h"
 
-StringSynthEditor::StringSynthEditor(AudioEffectX* effect) : AEffGUIEditor(effect) {
+StringSynthEditor::StringSynthEditor(AudioEffectX* effect, MusicianSettings* settings)
+    : AEffGUIEditor(effect) {
+  if (settings) menu = std::make_unique<MusicianMenu>(*settings);
   installEditorResources();
   background = new (std::nothrow) CBitmap(kBackgroundBitmap);
   rect.top = 0;
@@ -151,6 +153,7 @@ void StringSynthEditor::addSelectorUnit(GroupPanel* panel, const UnitRow& row,
 }
 
 void StringSynthEditor::close() {
+  if (menu) menu->close();
   takingFlags.store(false, std::memory_order_release);
   viewsOpen.store(false, std::memory_order_release);
   CFrame* old = frame;
@@ -183,9 +186,24 @@ void StringSynthEditor::setParameter(int32_t index, float) {
 }
 
 void StringSynthEditor::idleWork() {
-  if (!frame || !anyPending.exchange(false, std::memory_order_acquire)) return;
+  if (!frame) return;
+  // A choice is carried out once the buttons are up: never inside a drag's
+  // loop, and a chooser's window does not open under a held button.
+  if (menu && !(frame->getCurrentMouseButtons() & (kLButton | kMButton | kRButton)))
+    menu->idle(frame);
+  if (!anyPending.exchange(false, std::memory_order_acquire)) return;
   for (int i = 0; i < kNumUnits; ++i)
     if (pending[i].exchange(false, std::memory_order_acquire)) refresh(i);
+}
+
+bool StringSynthEditor::onContextClick(const CPoint& where) {
+  if (!menu || !frame) return false;
+  // On a control the click is the control's.
+  const CView* under = frame->getDeepestViewAt(where);
+  for (const ParamViews* record : paramViews)
+    if (under && under == record->control) return false;
+  menu->open(frame, where);
+  return true;
 }
 
 void StringSynthEditor::valueChanged(CDrawContext* context, CControl* control) {

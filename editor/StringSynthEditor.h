@@ -3,10 +3,12 @@
 // with a caption, a control and (for knobs and the fader) a value display
 // for each of the 38 parameters. It holds no parameter state: controls send
 // their values to the effect, and the effect's stored values come back
-// through setParameter.
+// through setParameter. With musician settings, a right click outside the
+// controls opens their menu.
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "AEffGUIEditor.h"
 #include "BarFader.h"
@@ -14,6 +16,7 @@
 #include "CaptionLabel.h"
 #include "EditorLayout.h"
 #include "GroupPanel.h"
+#include "MusicianMenu.h"
 #include "SegmentSelector.h"
 #include "ValueDisplay.h"
 
@@ -26,7 +29,8 @@ struct ParamViews {
 
 class StringSynthEditor : public AEffGUIEditor, public CControlListener {
  public:
-  explicit StringSynthEditor(AudioEffectX* effect);
+  // settings may be null: then there is no menu.
+  explicit StringSynthEditor(AudioEffectX* effect, MusicianSettings* settings = nullptr);
   ~StringSynthEditor() override;
 
   // Window thread. parentWindow null builds a windowless frame.
@@ -39,10 +43,14 @@ class StringSynthEditor : public AEffGUIEditor, public CControlListener {
   void setParameter(int32_t index, float value) override;
   // Window thread: a control moved.
   void valueChanged(CDrawContext* context, CControl* control) override;
+  // Window thread: a right click; true when it opened the menu (outside
+  // every control, with settings).
+  bool onContextClick(const CPoint& where) override;
 
   const ParamViews& views(int index) const { return *paramViews[index]; }
   GroupPanel* group(int index) const { return groups[index]; }
   CBitmap* getBackground() const { return background; }
+  MusicianMenu* getMenu() const { return menu.get(); }
 
  protected:
   void idleWork() override;
@@ -67,4 +75,5 @@ class StringSynthEditor : public AEffGUIEditor, public CControlListener {
   std::atomic<bool> anyPending{false};
   std::atomic<bool> viewsOpen{false};    // every unit built
   std::atomic<bool> takingFlags{false};  // other threads' changes are kept
+  std::unique_ptr<MusicianMenu> menu;    // with settings only
 };

@@ -17,7 +17,7 @@ bool editorOutOfMemory() { return outOfMemory.load(); }
 
 StringSynthEdit::StringSynthEdit(audioMasterCallback audioMaster) : StringSynth(audioMaster) {
   setUniqueID(kUniqueId);
-  AEffEditor* newEditor = createStringSynthEditor(this);
+  AEffEditor* newEditor = createStringSynthEditor(this, nullptr);
   if (newEditor)
     setEditor(newEditor);
   else

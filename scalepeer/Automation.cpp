@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the assignment dialog does, offered to hosts that script the machine.
+// What the assignment dialog does, offered to our own host and tests
+// (MachineAutomation.h).
 #include <string>
 
 #include "ScalePeerMachine.h"
@@ -26,8 +27,14 @@ private:
 bool ScalePeerAutomation::Assign(char const* machineName, char const* entryText) {
   CMICallbacks* cb = machine.callbacks();
   if (machine.binding == nullptr || cb == nullptr || machineName == nullptr ||
-      entryText == nullptr || cb->GetMachine(machineName) == nullptr)
+      entryText == nullptr)
     return false;
+  // The dialog's message when no binding can be made here.
+  if (!machine.binding->canBind()) {
+    TargetBinding::showCannotBind();
+    return true;
+  }
+  if (cb->GetMachine(machineName) == nullptr) return false;
   machine.binding->assign(machineName, entryText);
   machine.updateChordModeFromBinding();
   return true;

@@ -7,24 +7,17 @@
 
 #include "Commands.h"
 #include "ScaleFile.h"
+#include "ScaleLocation.h"
 #include "TargetReport.h"
 #include "Windows.h"
-
-namespace {
-constexpr int kPathChars = 256;
-// Beside the host program's executable.
-#if defined(_WIN32)
-constexpr char kScaleFileRelative[] = "gear\\generators\\scales.txt";
-#else
-constexpr char kScaleFileRelative[] = "gear/generators/scales.txt";
-#endif
-}  // namespace
 
 ScalePeerMachine::ScalePeerMachine() {
   for (ScaleEntry& e : scales) clearScaleEntry(e);
   std::memset(&gval, 0, sizeof gval);
   GlobalVals = &gval;
   AttrVals = &attrDummy;
+  std::memcpy(automationAnswer.text, kAutomationText, sizeof kAutomationText);
+  automationAnswer.automation = &automation;
 }
 
 ScalePeerMachine::~ScalePeerMachine() {
@@ -51,17 +44,18 @@ void ScalePeerMachine::MDKInit(CMachineDataInput* const pi) {
   delete binding;
   binding = new (std::nothrow) TargetBinding(ownMachine, this);
   chordMode = false;
+  // A host's reader gives no length: what it reads is checked instead, and
+  // anything that does not fit loads as a new machine.
   if (pi != nullptr) {
     unsigned char marker = 0;
-    if (pi->Read(marker) && marker == kSaveMarker) {
+    pi->Read(marker);
+    if (marker == kSaveMarker) {
       TargetBinding::LoadResult result =
-          binding != nullptr ? binding->load(pi) : TargetBinding::LoadResult::Truncated;
-      bool mode = false;
-      // Short data loads as a new machine.
-      if (result != TargetBinding::LoadResult::Truncated && pi->Read(mode)) {
+          binding != nullptr ? binding->load(pi) : TargetBinding::LoadResult::Lost;
+      if (result != TargetBinding::LoadResult::Lost) {
+        bool mode = false;
+        pi->Read(mode);
         chordMode = mode;
-      } else if (binding != nullptr) {
-        binding->clear();
       }
     }
   }
@@ -213,6 +207,8 @@ char const* ScalePeerMachine::DescribeValue(int const param, int const value) {
     }
     case kPeerQueryGreeting:
       return kPeerGreeting;
+    case kAutomationQuery:
+      return value == kAutomationKey ? reinterpret_cast<char const*>(&automationAnswer) : nullptr;
     case kPeerQueryReport:
       return binding != nullptr ? reinterpret_cast<char const*>(binding->report(targetTrack))
                                 : nullptr;
@@ -222,37 +218,27 @@ char const* ScalePeerMachine::DescribeValue(int const param, int const value) {
 }
 
 void ScalePeerMachine::loadScales() {
-  char modulePath[kPathChars + 1] = {};
-  char fullPath[kPathChars + 1] = {};
-  char* filePart = nullptr;
-  // The host program's executable, not this library.
-  DWORD n = GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
-  bool fits = n > 0 && n < sizeof modulePath;
-  if (fits) {
-    DWORD m = GetFullPathNameA(modulePath, sizeof fullPath, fullPath, &filePart);
-    fits = m > 0 && m < sizeof fullPath && filePart != nullptr &&
-           static_cast<size_t>(filePart - fullPath) + sizeof kScaleFileRelative <=
-               sizeof fullPath;
-  }
-  if (fits) {
-    std::memcpy(filePart, kScaleFileRelative, sizeof kScaleFileRelative);
-  } else {
-    // A path that does not fit cannot be opened; show what there is of it.
-    std::snprintf(fullPath, sizeof fullPath, "%s", modulePath);
-  }
-
-  char message[kPathChars + 64];
-  std::FILE* file = fits ? std::fopen(fullPath, "r") : nullptr;
-  if (file == nullptr) {
-    std::snprintf(message, sizeof message, "Couldn't open file\n%s", fullPath);
-    MessageBoxA(nullptr, message, kMachineName, MB_ICONERROR | MB_OK);
+  ScaleFilePlaces places;
+  findScaleFilePlaces(places);
+  char message[ScaleFilePlaces::kMax * (ScaleFilePlaces::kChars + 1) + 64];
+  for (int i = 0; i < places.count; ++i) {
+    std::FILE* file = std::fopen(places.path[i], "r");
+    if (file == nullptr) continue;
+    int valid = readScaleFile(file, scales, kNumScaleSlots);
+    std::fclose(file);
+    if (valid == 0) {
+      std::snprintf(message, sizeof message, "No valid scales were found in file\n%s",
+                    places.path[i]);
+      MessageBoxA(nullptr, message, kMachineName, MB_ICONERROR | MB_OK);
+    }
     return;
   }
-  int valid = readScaleFile(file, scales, kNumScaleSlots);
-  std::fclose(file);
-  if (valid == 0) {
-    std::snprintf(message, sizeof message, "No valid scales were found in file\n%s",
-                  fullPath);
-    MessageBoxA(nullptr, message, kMachineName, MB_ICONERROR | MB_OK);
-  }
+  // Every place looked, one a line.
+  int at = std::snprintf(message, sizeof message, "Couldn't open file");
+  for (int i = 0; i < places.count; ++i)
+    at += std::snprintf(message + at, sizeof message - static_cast<size_t>(at), "\n%s",
+                        places.path[i]);
+  if (places.count == 0) std::snprintf(message + at, sizeof message - static_cast<size_t>(at),
+                                       "\n(no place known)");
+  MessageBoxA(nullptr, message, kMachineName, MB_ICONERROR | MB_OK);
 }

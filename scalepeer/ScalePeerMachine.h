@@ -11,6 +11,7 @@
 
 #include "ChordChoices.h"
 #include "GlobalValues.h"
+#include "MachineAutomation.h"
 #include "Mdk.h"
 #include "ScaleEntry.h"
 #include "TargetBinding.h"
@@ -37,14 +38,6 @@ private:
   ScalePeerMachine& machine;
 };
 
-class ScalePeerEx : public CMDKMachineInterfaceEx {
-public:
-  explicit ScalePeerEx(ScalePeerMachine& machine) : automation(machine) {}
-  CMachineAutomation* GetAutomation() override { return &automation; }
-
-private:
-  ScalePeerAutomation automation;
-};
 
 // A menu command whose dialog is open (interface thread). A machine deleted
 // meanwhile (the host's interface runs behind a modal dialog) detaches the
@@ -82,8 +75,9 @@ public:
   void MDKInit(CMachineDataInput* const pi) override;
   void MDKSave(CMachineDataOutput* const po) override;
 
-  // Reads the scale file below the host program's folder into `scales`;
-  // shows a message box when it is missing or holds no scale.
+  // Reads the scale file into `scales` from the first place that has one
+  // (ScaleLocation.h); shows a message box naming every place looked when
+  // there is none, or when the file holds no scale.
   void loadScales();
 
   int mapValueToNote(int value) const;
@@ -100,7 +94,7 @@ public:
 
   CMICallbacks* callbacks() const { return pCB; }
 
-  ScalePeerEx ex{*this};
+  CMDKMachineInterfaceEx ex;
   GlobalValues gval;
   TargetBinding* binding = nullptr;
   // Written by Tick, read by the value texts and dialogs on the interface
@@ -127,6 +121,8 @@ private:
   bool doubleClickHandler(void*) { return false; }
 
   int attrDummy = 0;
+  ScalePeerAutomation automation{*this};
+  AutomationAnswer automationAnswer;
   RetiredChordLists retiredByTick;  // freed on the user-interface thread
   RetiredChordLists retiredByUi;    // freed in Tick
 };

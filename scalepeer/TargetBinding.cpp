@@ -17,8 +17,6 @@ char assignmentText[512];
 char parameterText[512];
 TargetReport sharedReport = {nullptr, 0, 0, 0, {0}, -1};
 
-constexpr int kMaxSlotWords = 65536;
-
 int paramSize(CMachineParameter const* p) { return p->Type == pt_word ? 2 : 1; }
 
 void putValue(void* block, int offset, CMachineParameter const* p, int value) {
@@ -41,7 +39,7 @@ int typeFlag(CMPType t) {
 class MachineNameCollector : public CMachineDataOutput {
 public:
   MachineNameCollector(HWND combo, char const* leaveOut) : combo(combo), leaveOut(leaveOut) {}
-  void Write(void const* pbuf, int numbytes) override {
+  void Write(void* pbuf, int const numbytes) override {
     if (pbuf == nullptr || numbytes <= 0) return;
     auto text = static_cast<char const*>(pbuf);
     std::string name(text, strnlen(text, static_cast<size_t>(numbytes)));
@@ -62,26 +60,34 @@ TargetBinding::TargetBinding(CMachine* ownMachine, CMachineInterface* owner)
 }
 
 // Finds the word of the host's machine record that holds the machine's
-// interface pointer, reading no further than the record size the host
-// reports (no search when it reports none).
+// interface pointer. The hosts keep it at byte 0x4C of a 32-bit record
+// (word 19; again at 0x80) and at 0x58 of a 64-bit one (word 11; again at
+// 0xA0 and 0x140): the first 32 words reach the first copy in both and
+// stay inside both records, which go on at least to their later copies.
 void TargetBinding::findInterfaceSlot(CMachineInterface* owner) {
   interfaceSlotFound = false;
   interfaceSlot = 0;
   if (callbacks == nullptr || ownMachine == nullptr || owner == nullptr) return;
-  int size = callbacks->GetMachineRecordSize(ownMachine);
-  if (size <= 0) return;
-  int words = size / static_cast<int>(sizeof(void*));
-  if (words > kMaxSlotWords) words = kMaxSlotWords;
   auto record = reinterpret_cast<unsigned char const*>(ownMachine);
-  for (int i = 0; i < words; ++i) {
+  for (int i = 0; i < kInterfaceSearchWords; ++i) {
     void* word = nullptr;
     std::memcpy(&word, record + static_cast<size_t>(i) * sizeof(void*), sizeof word);
     if (word == static_cast<void*>(owner)) {
       interfaceSlot = i;
       interfaceSlotFound = true;
+      slot = i;
+      bindable = true;
       return;
     }
   }
+}
+
+void TargetBinding::showCannotBind() {
+  MessageBoxA(nullptr,
+              "This host gives Tonalink no way to reach the other machines of the song: "
+              "its record of this machine holds no machine interface where Tonalink "
+              "looks.\nTonalink cannot be assigned to a machine here.",
+              "Quorix Tonalink", MB_ICONWARNING | MB_OK);
 }
 
 CMachine* TargetBinding::target() const {
@@ -90,23 +96,24 @@ CMachine* TargetBinding::target() const {
 }
 
 CMachineInfo const* TargetBinding::targetInfo() const {
-  return isResolved() && callbacks != nullptr ? callbacks->GetMachineInfo(boundTarget) : nullptr;
+  CMachine* m = target();
+  return m != nullptr && callbacks != nullptr ? callbacks->GetMachineInfo(m) : nullptr;
 }
 
 CMachineInterface* TargetBinding::targetInterface() const {
   return isResolved() ? interfaceOf(boundTarget) : nullptr;
 }
 
+// The word of the target's record that the search found in this machine's
+// own (each instance keeps its own result: the library-wide one is the last
+// search's); null (never written to) when
+// the search found nothing or that word holds nothing.
 CMachineInterface* TargetBinding::interfaceOf(CMachine* m) const {
-  if (m == nullptr || callbacks == nullptr) return nullptr;
-  if (CMachineInterface* mi = callbacks->GetMachineInterface(m)) return mi;
-  if (!interfaceSlotFound) return nullptr;
-  int size = callbacks->GetMachineRecordSize(m);
-  if (size < (interfaceSlot + 1) * static_cast<int>(sizeof(void*))) return nullptr;
+  if (m == nullptr || !bindable || slot < 0 || slot >= kInterfaceSearchWords) return nullptr;
   void* word = nullptr;
   std::memcpy(&word,
               reinterpret_cast<unsigned char const*>(m) +
-                  static_cast<size_t>(interfaceSlot) * sizeof(void*),
+                  static_cast<size_t>(slot) * sizeof(void*),
               sizeof word);
   return static_cast<CMachineInterface*>(word);
 }
@@ -171,6 +178,13 @@ bool TargetBinding::checkTarget() {
 
 bool TargetBinding::resolve() {
   if (!assigned || callbacks == nullptr) return false;
+  if (!bindable) {
+    // A binding from saved data, in a host where none can be made.
+    assigned = false;
+    pending = false;
+    showCannotBind();
+    return false;
+  }
   if (pending) {
     CMachine* m = callbacks->GetMachine(savedName);
     if (m == nullptr) {
@@ -198,6 +212,10 @@ bool TargetBinding::resolve() {
 }
 
 void TargetBinding::assign(char const* machineName, char const* entryText) {
+  if (!bindable) {
+    showCannotBind();
+    return;
+  }
   if (callbacks == nullptr || machineName == nullptr || entryText == nullptr) return;
   CMachine* m = callbacks->GetMachine(machineName);
   if (m == nullptr) return;
@@ -229,8 +247,9 @@ void TargetBinding::clear() {
 char const* TargetBinding::describeAssignment() const {
   CMachineParameter const* p = param;
   if (!isResolved() || p == nullptr) return "No assign";
-  std::snprintf(assignmentText, sizeof assignmentText, "%s->%s",
-                callbacks->GetMachineName(boundTarget), p->Name);
+  char const* name = callbacks->GetMachineName(boundTarget);
+  std::snprintf(assignmentText, sizeof assignmentText, "%s->%s", name != nullptr ? name : "",
+                p->Name != nullptr ? p->Name : "");
   return assignmentText;
 }
 
@@ -337,31 +356,32 @@ TargetBinding::LoadResult TargetBinding::load(CMachineDataInput* in) {
   assigned = false;
   pending = false;
   unsigned char version = 0;
-  if (!in->Read(version)) return LoadResult::Truncated;
+  in->Read(version);
+  // No block version was ever 0: that is the reader past the end of the
+  // data, a machine saved without its block.
+  if (version == 0) return LoadResult::Lost;
   if (version != 1) {
     MessageBoxA(nullptr, "Incompatible data", "Error", MB_OK | MB_SYSTEMMODAL);
     return LoadResult::Rejected;
   }
   unsigned char flag = 0;
-  if (!in->Read(flag)) return LoadResult::Truncated;
+  in->Read(flag);
   if (flag == 0) return LoadResult::Loaded;
-  // The name, up to and including its 0; a name too long for the field is
-  // read to its end and the binding rejected.
-  bool tooLong = false;
+  // The name and its 0 within the name field; data past the end reads as 0.
   int n = 0;
   for (;;) {
     char c = 0;
-    if (!in->Read(&c, 1)) return LoadResult::Truncated;
+    in->Read(&c, 1);
     if (c == 0) break;
-    if (n < kSavedNameSize - 1) {
-      savedName[n++] = c;
-    } else {
-      tooLong = true;
+    if (n == kSavedNameSize - 1) {
+      savedName[0] = 0;
+      return LoadResult::Lost;
     }
+    savedName[n++] = c;
   }
   savedName[n] = 0;
-  unsigned char le[8];
-  if (!in->Read(le, 8)) return LoadResult::Truncated;
+  unsigned char le[8] = {};
+  in->Read(le, 8);
   std::uint32_t index = 0, k = 0;
   for (int i = 0; i < 4; ++i) {
     index |= static_cast<std::uint32_t>(le[i]) << (8 * i);
@@ -369,7 +389,7 @@ TargetBinding::LoadResult TargetBinding::load(CMachineDataInput* in) {
   }
   auto sk = static_cast<std::int32_t>(k);
   auto si = static_cast<std::int32_t>(index);
-  if (tooLong || (sk != kBindGlobal && sk != kBindTrack && sk != kBindAttribute) || si < 0)
+  if ((sk != kBindGlobal && sk != kBindTrack && sk != kBindAttribute) || si < 0)
     return LoadResult::Rejected;
   paramIndex = si;
   kind = sk;

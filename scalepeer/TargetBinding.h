@@ -51,11 +51,13 @@ public:
 
   // Saved data (host's loading and saving).
   void save(CMachineDataOutput* out) const;
-  // Rejected and Truncated leave the binding unbound. After Rejected the
-  // data stream stands where a whole block would have ended (or, for a
-  // wrong block version, right after that byte); after Truncated it is
-  // used up.
-  enum class LoadResult { Loaded, Rejected, Truncated };
+  // A host's reader cannot report the end of the data (ours reads zeros
+  // past it), so the block is checked field by field. Rejected and Lost
+  // leave the binding unbound. After Rejected the data stream stands where
+  // a whole block would have ended (or, for a wrong block version, right
+  // after that byte); after Lost (a name without its terminator in the
+  // name field) nothing more of the stream can be trusted.
+  enum class LoadResult { Loaded, Rejected, Lost };
   LoadResult load(CMachineDataInput* in);
 
   // Writing values (Tick thread).
@@ -78,9 +80,17 @@ public:
   CMachineParameter const* boundParameter() const { return param; }
   char const* pendingName() const { return savedName; }
 
+  // False when the host gave no handle of the owning machine or its record
+  // holds no interface pointer where the search looks: no binding can be
+  // made, and assigning says so in a message box.
+  bool canBind() const { return bindable; }
+  static void showCannotBind();
+
   // Library-wide result of the interface slot search.
   static int interfaceSlot;
   static bool interfaceSlotFound;
+  // Words of a host's machine record the search reads at most.
+  static constexpr int kInterfaceSearchWords = 32;
 
 private:
   struct Snapshot {
@@ -96,6 +106,8 @@ private:
 
   CMICallbacks* callbacks;
   CMachine* ownMachine;
+  bool bindable = false;
+  int slot = 0;
   // The interface thread binds and unbinds while Tick resolves and writes:
   // each is a single value, relaxed (Tick reads them once per write, see
   // snapshot).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Host.h"
+#include "MachineAutomation.h"
 #include "ScriptCommands.h"
 
 namespace {
@@ -13,15 +14,16 @@ CMachineAutomation* automationOf(ScriptContext& ctx, const std::string& name, CM
                                  std::string& error) {
   m = machineArg(ctx, name, error);
   if (m == nullptr) return nullptr;
-  CMachineAutomation* a = m->ex != nullptr ? m->ex->GetAutomation() : nullptr;
+  CMachineAutomation* a = machineAutomation(m->iface);
   if (a == nullptr) error = name + " cannot be bound by a script";
   return a;
 }
 
-class LinePrinter : public CMachineDataOutput {
+class LinePrinter final : public CMachineDataOutput {
 public:
   explicit LinePrinter(std::ostream& out) : out(out) {}
-  void Write(void const* pbuf, int numbytes) override {
+  void Write(void* pbuf, int const numbytes) override {
+    if (pbuf == nullptr || numbytes <= 0) return;
     auto text = static_cast<char const*>(pbuf);
     out << "  " << std::string(text, strnlen(text, static_cast<size_t>(numbytes))) << "\n";
   }

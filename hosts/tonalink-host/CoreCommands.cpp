@@ -328,10 +328,8 @@ bool cmdOption(ScriptContext& ctx, const ScriptArgs& args, std::string& error) {
     error = "option value must be on or off";
     return false;
   }
-  if (args[0] == "interface-callback") {
-    ctx.host.options().interfaceCallback = on;
-  } else if (args[0] == "record-size") {
-    ctx.host.options().recordSize = on;
+  if (args[0] == "record-interface") {
+    ctx.host.options().recordInterface = on;
   } else if (args[0] == "debug-output") {
     ctx.host.options().debugOutput = on;
     if (on) {
@@ -379,7 +377,7 @@ ScriptCommandRegistration coreCommands{
     {"texts", "NAME PARAM FROM TO STEP", 5, 5, cmdTexts, "print the value texts of a range"},
     {"scales", "NAME [count]", 1, 2, cmdScales, "report the machine's scale library"},
     {"echo", "TEXT...", 0, -1, cmdEcho, "print the words"},
-    {"option", "interface-callback|record-size|debug-output on|off", 2, 2, cmdOption,
+    {"option", "record-interface|debug-output on|off", 2, 2, cmdOption,
      "switch a host answer to the machines on or off"},
     {"help", "", 0, 0, cmdHelp, "list the commands"},
 };

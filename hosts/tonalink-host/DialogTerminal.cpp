@@ -25,6 +25,7 @@
 #include "DialogDriver.h"
 #include "DialogText.h"
 #include "Host.h"
+#include "MachineAutomation.h"
 #include "ScriptCommands.h"
 #include "Windows.h"
 
@@ -328,7 +329,7 @@ class Session {
       CMachine* m = ms[static_cast<size_t>(chosen_)];
       tail.push_back("");
       for (const std::string& l : flow(values(m), "  ", term_.cols())) tail.push_back(l);
-      if (CMachineAutomation* a = m->ex ? m->ex->GetAutomation() : nullptr)
+      if (CMachineAutomation* a = machineAutomation(m->iface))
         tail.push_back("Assigned to: " + std::string(a->DescribeAssignment()));
     }
     tail.push_back("");

@@ -7,24 +7,34 @@
 #include <iterator>
 
 #include "ModuleLoader.h"
+#include "QuietCallbacks.h"
 #include "Windows.h"
 
-// The callbacks one machine gets.
-class HostCallbacks : public CMICallbacks {
+// The callbacks one machine gets: the whole table of the hosts. This host
+// has no waves, patterns, sequences, audio devices or inputs, and answers
+// those calls with nothing (TwQuietCallbacks); an aux buffer it has.
+class HostCallbacks final : public TwQuietCallbacks {
 public:
   HostCallbacks(Host& host, CMachine* self) : host(host), self(self) {}
 
+  void MessageBox(char const* txt) override {
+    MessageBoxA(nullptr, txt != nullptr ? txt : "", self->name.c_str(), MB_OK);
+  }
+  float* GetAuxBuffer() override { return aux; }
+  void ClearAuxBuffer() override { std::fill(std::begin(aux), std::end(aux), 0.0f); }
+  void SetMachineInterfaceEx(CMachineInterfaceEx* pex) override { self->ex = pex; }
   CMachine* GetThisMachine() override { return self; }
+  void ControlChange(CMachine* pmac, int group, int track, int param, int value) override {
+    host.controlChange(self, pmac, group, track, param, value);
+  }
   void SetEventHandler(CMachine* pmac, BEventType event, EVENT_HANDLER_PTR handler,
                        void* param) override {
     if (event != DoubleClickMachine || !host.isLive(pmac)) return;
     pmac->doubleClick = handler;
     pmac->doubleClickParam = param;
   }
-  void ControlChange(CMachine* pmac, int group, int track, int param, int value) override {
-    host.controlChange(self, pmac, group, track, param, value);
-  }
   void GetMachineNames(CMachineDataOutput* pout) override {
+    if (pout == nullptr) return;
     for (CMachine* m : host.machines()) pout->Write(m->name.c_str());
   }
   CMachine* GetMachine(char const* name) override {
@@ -36,35 +46,27 @@ public:
   char const* GetMachineName(CMachine* pmac) override {
     return host.isLive(pmac) ? pmac->name.c_str() : "";
   }
-  void Lock() override {}
-  void Unlock() override {}
-  void SetMachineInterfaceEx(CMachineInterfaceEx* pex) override { self->ex = pex; }
-  CMachineInterface* GetMachineInterface(CMachine* pmac) override {
-    if (!host.options().interfaceCallback) return nullptr;
-    return host.isLive(pmac) ? pmac->iface : nullptr;
-  }
-  int GetMachineRecordSize(CMachine*) override {
-    return host.options().recordSize ? static_cast<int>(sizeof(CMachine)) : 0;
-  }
 
 private:
   Host& host;
   CMachine* self;
+  float aux[2 * MAX_BUFFER_LENGTH] = {};
 };
 
 namespace {
 
-class VectorReader : public CMachineDataInput {
+// As a host's reader: what there is, then zeros (it cannot report a short
+// read).
+class VectorReader final : public CMachineDataInput {
 public:
   explicit VectorReader(const std::vector<std::uint8_t>& data) : data(data) {}
-  bool Read(void* pbuf, int numbytes) override {
-    if (numbytes <= 0) return numbytes == 0;
+  void Read(void* pbuf, int const numbytes) override {
+    if (pbuf == nullptr || numbytes <= 0) return;
     size_t n = static_cast<size_t>(numbytes);
     size_t have = std::min(n, data.size() - pos);
     if (have > 0) std::memcpy(pbuf, data.data() + pos, have);
     if (have < n) std::memset(static_cast<char*>(pbuf) + have, 0, n - have);
     pos += have;
-    return have == n;
   }
 
 private:
@@ -72,10 +74,10 @@ private:
   size_t pos = 0;
 };
 
-class VectorWriter : public CMachineDataOutput {
+class VectorWriter final : public CMachineDataOutput {
 public:
-  void Write(void const* pbuf, int numbytes) override {
-    if (numbytes <= 0) return;
+  void Write(void* pbuf, int const numbytes) override {
+    if (pbuf == nullptr || numbytes <= 0) return;
     auto p = static_cast<const std::uint8_t*>(pbuf);
     data.insert(data.end(), p, p + numbytes);
   }
@@ -234,11 +236,13 @@ CMachine* Host::create(const std::string& type, const std::string& name,
   m->name = name;
   m->type = type;
   m->info = t->info;
+  m->words[0] = m->info->Type == MT_GENERATOR ? 0x004b3758 : 0x004b3708;
   m->iface = t->fromLibrary ? createMachine_() : t->create(*this);
   if (m->iface == nullptr) {
     error = "the machine library could not create a machine";
     return nullptr;
   }
+  if (options_.recordInterface) m->setInterface(m->iface);
   m->callbacks = std::make_unique<HostCallbacks>(*this, m);
   m->stateValues.assign(static_cast<size_t>(m->info->numGlobalParameters), -1);
   for (int i = 0; i < m->info->numAttributes; ++i) {
@@ -256,7 +260,8 @@ CMachine* Host::create(const std::string& type, const std::string& name,
 
   m->iface->pMasterInfo = &master_;
   m->iface->pCB = m->callbacks.get();
-  if (data != nullptr) {
+  // Saved data only when there is some, as the hosts do.
+  if (data != nullptr && !data->empty()) {
     VectorReader reader(*data);
     m->iface->Init(&reader);
   } else {
@@ -288,6 +293,7 @@ bool Host::remove(const std::string& name) {
   order_.erase(std::find(order_.begin(), order_.end(), m));
   twDeleteMachine(m->iface);
   m->iface = nullptr;
+  m->setInterface(nullptr);
   m->alive = false;
   return true;
 }

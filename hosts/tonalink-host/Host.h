@@ -6,10 +6,12 @@
 // both the host's user-interface thread and its processing thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "MachineInterface.h"
@@ -17,11 +19,25 @@
 class Host;
 class HostCallbacks;
 
-// The host's record of one machine; machines see it only as a handle. The
-// interface pointer sits at a fixed position in every record.
-class CMachine {
+// The part of a machine record a machine may read, laid out as the hosts
+// lay theirs out: a header word (as a Buzz record: 0x004b3758 for a
+// generator, 0x004b3708 otherwise), and the machine's interface pointer at
+// the word where the 64-bit host keeps it (0x58) or, in a 32-bit build,
+// where the 32-bit host does (0x4C). Machines find it by searching their own
+// record. 32 words in all, so a search of that many stays inside.
+struct BuzzLikeRecord {
+  static constexpr int kInterfaceWord = sizeof(void*) == 8 ? 11 : 19;
+  static constexpr int kWords = 32;
+  std::uintptr_t words[kWords] = {};
+  void setInterface(CMachineInterface* mi) {
+    words[kInterfaceWord] = reinterpret_cast<std::uintptr_t>(mi);
+  }
+};
+static_assert(std::is_standard_layout_v<BuzzLikeRecord>);
+
+// The host's record of one machine; machines see it only as a handle.
+class CMachine : public BuzzLikeRecord {
 public:
-  std::uint32_t magic = 0x6D616368;
   std::uint32_t serial = 0;
   Host* host = nullptr;
   CMachineInterface* iface = nullptr;
@@ -49,8 +65,10 @@ struct MachineType {
 
 struct HostOptions {
   std::string modulePath;
-  bool interfaceCallback = true;  // answer GetMachineInterface
-  bool recordSize = true;         // answer GetMachineRecordSize
+  // The interface pointer in the records of machines created from now on;
+  // off, a record holds none where a machine looks (a host whose records
+  // are laid out otherwise).
+  bool recordInterface = true;
   bool debugOutput = false;       // print debugger output
 };
 

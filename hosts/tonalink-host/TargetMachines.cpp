@@ -120,7 +120,8 @@ public:
   void probe(const std::string& name) {
     std::ostream& out = host.out();
     CMachine* m = pCB->GetMachine(name.c_str());
-    CMachineInterface* mi = m != nullptr ? pCB->GetMachineInterface(m) : nullptr;
+    // The host's own machine reads the host's record directly.
+    CMachineInterface* mi = m != nullptr && host.isLive(m) ? m->iface : nullptr;
     if (mi == nullptr) {
       out << "  probe: no machine interface for " << name << "\n";
       return;

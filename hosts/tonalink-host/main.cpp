@@ -10,8 +10,9 @@
 //                        scale file is DIR/gear/generators/scales.txt (Linux;
 //                        on Windows the program's folder is the executable's)
 //   --debug-output       print the machines' debugger output
-//   --no-interface-callback, --no-record-size
-//                        do not answer those two host extensions
+//   --no-record-interface
+//                        machine records hold no interface pointer where a
+//                        machine looks (a host whose records differ)
 #if !defined(_WIN32)
 #include <unistd.h>
 #endif
@@ -81,7 +82,7 @@ void printDebug(void* context, const char* text) {
 
 int usage(std::ostream& out = std::cerr, int code = 2) {
   out << "usage: tonalink-host [--module PATH] [--program-dir DIR] [--debug-output]\n"
-               "                     [--no-interface-callback] [--no-record-size] SCRIPT|-\n";
+               "                     [--no-record-interface] SCRIPT|-\n";
   for (const HostMode* m : allHostModes())
     out << "       tonalink-host [options] " << m->option << " " << m->usage << "\n";
   return code;
@@ -115,10 +116,8 @@ int main(int argc, char** argv) {
       programDirGiven = true;
     } else if (a == "--debug-output") {
       options.debugOutput = true;
-    } else if (a == "--no-interface-callback") {
-      options.interfaceCallback = false;
-    } else if (a == "--no-record-size") {
-      options.recordSize = false;
+    } else if (a == "--no-record-interface") {
+      options.recordInterface = false;
     } else {
       break;
     }

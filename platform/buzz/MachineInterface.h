@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Declarations of the tracker host's machine interface, version 15, written
-// for this tree from what the machines here use. A host loads a machine
+// Declarations of the tracker host's machine interface, version 15, slot for
+// slot and field for field as the hosts have it (tests/buzz-abi checks the
+// Microsoft layouts against the hosts' tables). A host loads a machine
 // library, calls GetInfo for the description and CreateMachine for each
 // instance, then drives the instance through the CMachineInterface virtuals
 // and answers its calls through CMICallbacks.
@@ -35,7 +36,9 @@
 #define TW_THISCALL
 #endif
 
-// A virtual destructor is one table slot for Microsoft's compiler (the
+// Of the hosts' classes only CMachineInterface has a virtual destructor; the
+// others must have none, or every slot would move. A virtual destructor is
+// one table slot for Microsoft's compiler (the
 // scalar deleting destructor: flags bit 0 = free the memory too) and two for
 // g++ (complete and deleting). With TW_MS_LAYOUT, slot 0 is that one entry
 // and the g++ destructor pair moves to the end of the table, past every slot
@@ -59,6 +62,9 @@
 
 typedef unsigned char byte;
 typedef unsigned short word;
+// 32 bits, as on Windows. The Linux host's loader declares it unsigned long;
+// it crosses only by value (Event, ScheduleEvent, MidiOut), in a register
+// whose low 32 bits are the same.
 typedef unsigned int dword;
 
 inline constexpr int MI_VERSION = 15;
@@ -137,52 +143,58 @@ public:
   CLibInterface* pLI;
 };
 
-// Reader of a machine's saved data. Read copies numbytes into pbuf and
-// returns true; when fewer bytes remain it copies what there is, fills the
-// rest with zeros and returns false.
+// Reader of a machine's saved data. Read copies numbytes into pbuf; a host's
+// reader cannot say that fewer bytes remained (ours gives zeros past the
+// end), so a machine checks what it reads. One slot, no destructor.
 class CMachineDataInput {
 public:
-  TW_VIRTUAL_DESTRUCTOR(CMachineDataInput)
-  virtual bool Read(void* pbuf, int numbytes) = 0;
+  virtual void Read(void* pbuf, int const numbytes) = 0;
 
-  bool Read(int& d) { return Read(&d, sizeof d); }
-  bool Read(dword& d) { return Read(&d, sizeof d); }
-  bool Read(short& d) { return Read(&d, sizeof d); }
-  bool Read(word& d) { return Read(&d, sizeof d); }
-  bool Read(signed char& d) { return Read(&d, sizeof d); }
-  bool Read(byte& d) { return Read(&d, sizeof d); }
-  bool Read(float& d) { return Read(&d, sizeof d); }
-  bool Read(bool& d) {
+  void Read(int& d) { Read(&d, sizeof d); }
+  void Read(dword& d) { Read(&d, sizeof d); }
+  void Read(short& d) { Read(&d, sizeof d); }
+  void Read(word& d) { Read(&d, sizeof d); }
+  void Read(char& d) { Read(&d, sizeof d); }
+  void Read(signed char& d) { Read(&d, sizeof d); }
+  void Read(byte& d) { Read(&d, sizeof d); }
+  void Read(float& d) { Read(&d, sizeof d); }
+  void Read(double& d) { Read(&d, sizeof d); }
+  void Read(bool& d) {
     byte b = 0;
-    bool ok = Read(&b, 1);
+    Read(&b, 1);
     d = b != 0;
-    return ok;
   }
-  TW_VIRTUAL_DESTRUCTOR_END(CMachineDataInput)
+
+protected:
+  ~CMachineDataInput() = default;
 };
 
 // Writer of a machine's saved data (also used to enumerate machine names).
+// One slot, no destructor.
 class CMachineDataOutput {
 public:
-  TW_VIRTUAL_DESTRUCTOR(CMachineDataOutput)
-  virtual void Write(void const* pbuf, int numbytes) = 0;
+  virtual void Write(void* pbuf, int const numbytes) = 0;
 
   void Write(int d) { Write(&d, sizeof d); }
   void Write(dword d) { Write(&d, sizeof d); }
   void Write(short d) { Write(&d, sizeof d); }
   void Write(word d) { Write(&d, sizeof d); }
+  void Write(char d) { Write(&d, sizeof d); }
   void Write(signed char d) { Write(&d, sizeof d); }
   void Write(byte d) { Write(&d, sizeof d); }
   void Write(float d) { Write(&d, sizeof d); }
+  void Write(double d) { Write(&d, sizeof d); }
   void Write(bool d) { Write(static_cast<byte>(d ? 1 : 0)); }
   void Write(char const* str);  // the text and its terminating 0
-  TW_VIRTUAL_DESTRUCTOR_END(CMachineDataOutput)
+
+protected:
+  ~CMachineDataOutput() = default;
 };
 
 inline void CMachineDataOutput::Write(char const* str) {
   int n = 0;
   while (str[n] != 0) ++n;
-  Write(static_cast<void const*>(str), n + 1);
+  Write(const_cast<char*>(str), n + 1);
 }
 
 class CMasterInfo {
@@ -195,9 +207,11 @@ public:
   float TicksPerSec;
 };
 
-class CMachine;           // the host's record of a machine: opaque to machines
+class CMachine;  // the host's record of a machine: opaque to machines
 class CWaveLevel;
 class CWaveInfo;
+class CPattern;
+class CSequence;
 class CMachineInterface;
 class CMachineInterfaceEx;
 
@@ -217,72 +231,112 @@ struct EVENT_HANDLER_PTR {
 typedef bool (CMachineInterface::*EVENT_HANDLER_PTR)(void*);
 #endif
 
-// Calls a machine makes into the host. The host keeps one per machine.
+// Calls a machine makes into the host, 48 slots in this order and no
+// destructor: a host's own table goes on past the last one, so nothing may
+// be added. The host keeps one per machine.
 class CMICallbacks {
 public:
-  TW_VIRTUAL_DESTRUCTOR(CMICallbacks)
-
+  virtual CWaveInfo const* GetWave(int const i) = 0;
+  virtual CWaveLevel const* GetWaveLevel(int const i, int const level) = 0;
+  virtual void MessageBox(char const* txt) = 0;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  virtual int GetWritePos() = 0;
+  virtual int GetPlayPos() = 0;
+  virtual float* GetAuxBuffer() = 0;
+  virtual void ClearAuxBuffer() = 0;
+  virtual int GetFreeWave() = 0;
+  virtual bool AllocateWave(int const i, int const size, char const* name) = 0;
+  virtual void ScheduleEvent(int const time, dword const data) = 0;
+  virtual void MidiOut(int const dev, dword const data) = 0;
+  virtual short const* GetOscillatorTable(int const waveform) = 0;
+  virtual int GetEnvSize(int const wave, int const env) = 0;
+  virtual bool GetEnvPoint(int const wave, int const env, int const i, word& x, word& y,
+                           int& flags) = 0;
+  // With (-1, -1) a host hands out its own development-kit object (or null).
+  virtual CWaveLevel const* GetNearestWaveLevel(int const i, int const note) = 0;
+  virtual void SetNumberOfTracks(int const n) = 0;
+  virtual CPattern* CreatePattern(char const* name, int const length) = 0;
+  virtual CPattern* GetPattern(int const index) = 0;
+  virtual char const* GetPatternName(CPattern* ppat) = 0;
+  virtual void RenamePattern(char const* oldname, char const* newname) = 0;
+  virtual void DeletePattern(CPattern* ppat) = 0;
+  virtual int GetPatternData(CPattern* ppat, int const row, int const group, int const track,
+                             int const field) = 0;
+  virtual void SetPatternData(CPattern* ppat, int const row, int const group, int const track,
+                              int const field, int const value) = 0;
+  virtual CSequence* CreateSequence() = 0;
+  virtual void DeleteSequence(CSequence* pseq) = 0;
+  virtual CPattern* GetSequenceData(int const row) = 0;
+  virtual void SetSequenceData(int const row, CPattern* ppat) = 0;
+  // Version 15 additions from here on.
+  virtual void SetMachineInterfaceEx(CMachineInterfaceEx* pex) = 0;
+  virtual void ControlChange__obsolete__(int const group, int const track, int const param,
+                                         int const value) = 0;
+  virtual int ADGetnumChannels(bool input) = 0;
+  virtual void ADWrite(int const channel, float* psamples, int const numsamples) = 0;
+  virtual void ADRead(int const channel, float* psamples, int const numsamples) = 0;
+  // Only meaningful during Init.
   virtual CMachine* GetThisMachine() = 0;
-  virtual void SetEventHandler(CMachine* pmac, BEventType event,
-                               EVENT_HANDLER_PTR handler, void* param) = 0;
   // group 1 = global, 2 = track; adding 16 to the group asks the host not to
   // record the change.
-  virtual void ControlChange(CMachine* pmac, int group, int track, int param,
-                             int value) = 0;
+  virtual void ControlChange(CMachine* pmac, int group, int track, int param, int value) = 0;
+  virtual CSequence* GetPlayingSequence(CMachine* pmac) = 0;
+  virtual void* GetPlayingRow(CSequence* pseq, int group, int track) = 0;
+  virtual int GetStateFlags() = 0;
+  virtual void SetnumOutputChannels(CMachine* pmac, int n) = 0;
+  virtual void SetEventHandler(CMachine* pmac, BEventType et, EVENT_HANDLER_PTR p,
+                               void* param) = 0;
+  virtual char const* GetWaveName(int const i) = 0;
+  virtual void SetInternalWaveName(CMachine* pmac, int const i, char const* name) = 0;
   // Writes each machine name, with its terminating 0, in one Write call.
   virtual void GetMachineNames(CMachineDataOutput* pout) = 0;
   virtual CMachine* GetMachine(char const* name) = 0;
+  // Hosts read through the handle: never pass null.
   virtual CMachineInfo const* GetMachineInfo(CMachine* pmac) = 0;
   virtual char const* GetMachineName(CMachine* pmac) = 0;
-  virtual void Lock() = 0;
-  virtual void Unlock() = 0;
-  virtual void SetMachineInterfaceEx(CMachineInterfaceEx* pex) = 0;
-
-  // Host extensions of this tree. A host that does not offer them answers
-  // null and 0, and callers fall back or give up.
-
-  // The interface object of a machine the host knows, or null.
-  virtual CMachineInterface* GetMachineInterface(CMachine*) { return nullptr; }
-  // Size in bytes of the host's machine record behind a CMachine handle, or 0
-  // when the host does not say.
-  virtual int GetMachineRecordSize(CMachine*) { return 0; }
-  TW_VIRTUAL_DESTRUCTOR_END(CMICallbacks)
-};
-
-// Extension of this tree: what a machine's assignment dialog does, offered to
-// hosts and tools that script a machine without its dialogs. The calls run on
-// the host's user-interface thread.
-class CMachineAutomation {
-public:
-  // Binds to the parameter named by a parameter-list entry text of the
-  // machine called machineName; false when there is no such machine.
-  virtual bool Assign(char const* machineName, char const* entryText) = 0;
-  virtual void Deassign() = 0;
-  virtual char const* DescribeAssignment() = 0;
-  // Writes each parameter-list entry of the named machine (with its 0) to
-  // out, as the dialog lists them for these flags; returns the count.
-  virtual int ListParameters(char const* machineName, int flags,
-                             CMachineDataOutput* out) = 0;
+  virtual bool GetInput(int const index, float* psamples, int const numsamples, bool const stereo,
+                        float* extrabuffer) = 0;
 
 protected:
-  ~CMachineAutomation() = default;
+  ~CMICallbacks() = default;
 };
 
 // Optional extension object of a machine, installed with
-// CMICallbacks::SetMachineInterfaceEx.
+// CMICallbacks::SetMachineInterfaceEx: 42 slots, the last 32 reserved, no
+// destructor.
 class CMachineInterfaceEx {
 public:
-  TW_VIRTUAL_DESTRUCTOR(CMachineInterfaceEx)
-  virtual char const* DescribeParam(int) { return nullptr; }
+  virtual char const* DescribeParam(int const) { return nullptr; }
   virtual bool SetInstrument(char const*) { return false; }
-  // Extension of this tree; null when the machine offers no automation.
-  virtual CMachineAutomation* GetAutomation() { return nullptr; }
-  TW_VIRTUAL_DESTRUCTOR_END(CMachineInterfaceEx)
+  virtual void GetSubMenu(int const, CMachineDataOutput*) {}
+  virtual void AddInput(char const*, bool) {}
+  virtual void DeleteInput(char const*) {}
+  virtual void RenameInput(char const*, char const*) {}
+  virtual void Input(float*, int const, float) {}
+  virtual void MidiControlChange(int const, int const, int const) {}
+  virtual void SetInputChannels(char const*, bool) {}
+  virtual bool HandleInput(int, int, int) { return false; }
+#define TW_EX_RESERVED(n) \
+  virtual void twReserved##n() {}
+  TW_EX_RESERVED(10) TW_EX_RESERVED(11) TW_EX_RESERVED(12) TW_EX_RESERVED(13)
+  TW_EX_RESERVED(14) TW_EX_RESERVED(15) TW_EX_RESERVED(16) TW_EX_RESERVED(17)
+  TW_EX_RESERVED(18) TW_EX_RESERVED(19) TW_EX_RESERVED(20) TW_EX_RESERVED(21)
+  TW_EX_RESERVED(22) TW_EX_RESERVED(23) TW_EX_RESERVED(24) TW_EX_RESERVED(25)
+  TW_EX_RESERVED(26) TW_EX_RESERVED(27) TW_EX_RESERVED(28) TW_EX_RESERVED(29)
+  TW_EX_RESERVED(30) TW_EX_RESERVED(31) TW_EX_RESERVED(32) TW_EX_RESERVED(33)
+  TW_EX_RESERVED(34) TW_EX_RESERVED(35) TW_EX_RESERVED(36) TW_EX_RESERVED(37)
+  TW_EX_RESERVED(38) TW_EX_RESERVED(39) TW_EX_RESERVED(40) TW_EX_RESERVED(41)
+#undef TW_EX_RESERVED
+
+protected:
+  ~CMachineInterfaceEx() = default;
 };
 
 class CEnvelopeInfo;
 
-// The machine object a host drives. Virtual operations in table order.
+// The machine object a host drives. Virtual operations in table order, after
+// the destructor.
 class CMachineInterface {
 public:
   TW_VIRTUAL_DESTRUCTOR(CMachineInterface)
@@ -296,9 +350,9 @@ public:
   virtual void Command(int const) {}
   virtual void SetNumTracks(int const) {}
   virtual void MuteTrack(int const) {}
+  virtual bool IsTrackMuted(int const) const { return false; }
   virtual void MidiNote(int const, int const, int const) {}
   virtual void Event(dword const) {}
-  virtual bool IsTrackMuted(int const) const { return false; }
   virtual char const* DescribeValue(int const, int const) { return nullptr; }
   virtual CEnvelopeInfo const** GetEnvelopeInfos() { return nullptr; }
   virtual bool PlayWave(int const, int const, float const) { return false; }

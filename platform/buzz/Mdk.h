@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The machine development kit layer on top of the machine interface: a base
 // class that hands Init, Work and Save to simpler MDK hooks, and keeps the
-// output mode (mono or stereo) in an implementation object of its own.
+// output mode (mono or stereo) in an implementation object of its own. It
+// never takes the object a host hands out for GetNearestWaveLevel(-1, -1):
+// that object's layout is the host's, so Init works the same whether a host
+// has one or not, and no host reaches the kit's own slots below.
 #pragma once
 
 #include "MachineInterface.h"

@@ -30,7 +30,13 @@ bool AEffGUIEditor::onWindowThread() const {
 
 void AEffGUIEditor::idle() {
   if (!frame || inIdle) return;
-  inIdle = true;
+  // Cleared however the pass ends: a drawing that ran out of memory throws
+  // to the dispatcher, and the next idle must run again.
+  struct Pass {
+    bool& flag;
+    explicit Pass(bool& f) : flag(f) { flag = true; }
+    ~Pass() { flag = false; }
+  } pass(inIdle);
   if (CFramePlatform* platform = frame->getPlatform()) platform->pumpEvents();
   // The frame may be gone if the events closed the editor.
   if (frame) {
@@ -38,7 +44,6 @@ void AEffGUIEditor::idle() {
     updateFlag.store(false, std::memory_order_relaxed);
     frame->idle();
   }
-  inIdle = false;
 }
 
 void AEffGUIEditor::doIdleStuff() {

@@ -12,6 +12,7 @@ CFrame::CFrame(const CRect& r, void* parent, CFrameHost* host)
 
 CFrame::~CFrame() {
   focusView = nullptr;
+  retired.clear();  // still children: removeAll deletes them
   removeAll();
   delete platform;
   platform = nullptr;
@@ -44,15 +45,21 @@ void CFrame::drawAll() {
 }
 
 void CFrame::idle() {
+  finishModal();
   FrameOrigin origin(backBuffer);
   if (CView::isDirty()) {
     drawAll();
   } else {
+    // A view drawn again is drawn over the views after it that overlap it
+    // (a menu over a group), so those are drawn again too.
+    CRect drawn;
     for (CView* child : children) {
-      if (!child->isDirty()) continue;
+      const CRect& r = child->getViewSize();
+      if (!child->isDirty() && !(!drawn.isEmpty() && r.rectOverlap(drawn))) continue;
       child->draw(backBuffer);
       child->setDirty(false);
-      invalidate(child->getViewSize());
+      invalidate(r);
+      drawn = drawn.unite(r);
     }
   }
   present();
@@ -89,6 +96,22 @@ void CFrame::setInputState(const CPoint& where, long buttons) {
 
 void CFrame::onMouseDown(const CPoint& where, long buttons) {
   setInputState(where, buttons);
+  if (modalView) {
+    CPoint local = where;  // a modal view is the frame's child
+    inModalEvent = true;
+    if (!modalEnding) modalView->mouse(backBuffer, local, buttons);
+    inModalEvent = false;
+    finishModal();
+    invalidate(CRect(0, 0, size.width(), size.height()));
+    present();
+    return;
+  }
+  if ((buttons & kRButton) && !(buttons & (kLButton | kMButton)) && editor &&
+      editor->onContextClick(where)) {
+    invalidate(CRect(0, 0, size.width(), size.height()));
+    present();
+    return;
+  }
   // A click gives the keyboard to the control under the pointer.
   if (CView* view = getDeepestViewAt(where); view && !view->isContainer() && view->getMouseEnabled())
     focusView = view;
@@ -101,6 +124,7 @@ void CFrame::onMouseDown(const CPoint& where, long buttons) {
 
 bool CFrame::onWheelEvent(const CPoint& where, float distance, long buttons) {
   setInputState(where, buttons);
+  if (modalView) return true;  // nothing behind a menu turns
   bool taken = CViewContainer::onWheel(backBuffer, where, distance);
   invalidate(CRect(0, 0, size.width(), size.height()));
   present();
@@ -108,6 +132,13 @@ bool CFrame::onWheelEvent(const CPoint& where, float distance, long buttons) {
 }
 
 long CFrame::onKeyEvent(CKeyCode key) {
+  if (modalView) {
+    inModalEvent = true;
+    if (!modalEnding) modalView->onKeyDown(key);
+    inModalEvent = false;
+    finishModal();
+    return 1;  // every key belongs to the modal view
+  }
   long result = -1;
   if (focusView) result = focusView->onKeyDown(key);
   if (result == -1) {
@@ -118,15 +149,52 @@ long CFrame::onKeyEvent(CKeyCode key) {
 }
 
 bool CFrame::onDropEvent(void** items, long count, long type, const CPoint& where) {
+  if (modalView) return false;
   CPoint local = where;
   return CViewContainer::onDrop(items, count, type, local);
 }
 
 void CFrame::onViewRemoved(CView* view) {
   if (focusView == view) focusView = nullptr;
+  if (modalView == view) {
+    modalView = nullptr;
+    modalEnding = false;
+  }
   if (view && view->isContainer()) {
     auto* container = static_cast<CViewContainer*>(view);
     for (long i = 0; i < container->getNbViews(); ++i) onViewRemoved(container->getView(i));
+  }
+}
+
+void CFrame::beginModal(CView* view) {
+  if (!view) return;
+  if (modalView) {
+    CView* old = modalView;
+    modalView = nullptr;
+    modalEnding = false;
+    if (inModalEvent) {
+      retired.push_back(old);  // its handler is still running
+    } else {
+      removeView(old);
+    }
+  }
+  addView(view);
+  modalView = view;
+  focusView = nullptr;
+}
+
+void CFrame::endModal() {
+  if (modalView) modalEnding = true;
+  if (!inModalEvent) finishModal();
+}
+
+void CFrame::finishModal() {
+  if (inModalEvent) return;
+  if (modalView && modalEnding) removeView(modalView);  // clears modalView
+  while (!retired.empty()) {
+    CView* old = retired.back();
+    retired.pop_back();
+    removeView(old);
   }
 }
 

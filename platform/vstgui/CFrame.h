@@ -19,6 +19,9 @@ class CFrameHost {
   virtual long getKnobMode() const = 0;
   // Lets the host do pending work during a modal mouse loop.
   virtual void doIdleStuff() {}
+  // A right click (frame coordinates) before the views see it; true when
+  // the editor took it (to open a menu), and the views then never see it.
+  virtual bool onContextClick(const CPoint& /*where*/) { return false; }
 };
 
 // The window system side of a frame. Without one the frame is headless:
@@ -74,6 +77,15 @@ class CFrame : public CViewContainer {
   // Called by containers before a view goes away.
   void onViewRemoved(CView* view);
 
+  // A modal view (a menu) goes on top of every view and gets every click,
+  // key and wheel turn until it ends; the frame takes ownership. An open
+  // modal view is replaced.
+  void beginModal(CView* view);
+  // Ends the modal view. Safe from the view's own handlers: it is removed
+  // once the event is done (or at the next idle).
+  void endModal();
+  CView* getModalView() const { return modalEnding ? nullptr : modalView; }
+
   void beginEdit(long tag);
   void endEdit(long tag);
   long getKnobMode() const;
@@ -91,12 +103,18 @@ class CFrame : public CViewContainer {
 
  private:
   void present();
+  // Removes a modal view that has ended, once no handler of it runs.
+  void finishModal();
 
   void* parentWindow;
   CFrameHost* editor;
   CFramePlatform* platform = nullptr;
   COffscreenContext* backBuffer;
   CView* focusView = nullptr;
+  CView* modalView = nullptr;
+  bool modalEnding = false;
+  bool inModalEvent = false;
+  std::vector<CView*> retired;  // replaced while one of their handlers ran
   CPoint currentWhere;
   long currentButtons = 0;
   CRect damage;

@@ -195,6 +195,8 @@ class Win32FramePlatform final : public CFramePlatform {
           case VK_DOWN: key.virt = VKEY_DOWN; break;
           case VK_PRIOR: key.virt = VKEY_PAGEUP; break;
           case VK_NEXT: key.virt = VKEY_PAGEDOWN; break;
+          case VK_ESCAPE: key.virt = VKEY_ESCAPE; break;
+          case VK_RETURN: key.virt = VKEY_RETURN; break;
           default: return DefWindowProcW(window, message, wParam, lParam);
         }
         const long mods = modifierButtons();

@@ -168,6 +168,9 @@ class X11FramePlatform final : public CFramePlatform {
           case XK_Down: key.virt = VKEY_DOWN; break;
           case XK_Page_Up: key.virt = VKEY_PAGEUP; break;
           case XK_Page_Down: key.virt = VKEY_PAGEDOWN; break;
+          case XK_Escape: key.virt = VKEY_ESCAPE; break;
+          case XK_Return:
+          case XK_KP_Enter: key.virt = VKEY_RETURN; break;
           default: return;
         }
         if (e.xkey.state & ShiftMask) key.modifier |= MODIFIER_SHIFT;

@@ -42,6 +42,12 @@ void runMachineCommand(ScalePeerMachine& machine, int index) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   switch (index) {
     case 0: {
+      // A host where no binding can be made gets a message, not a dialog
+      // whose choices would do nothing.
+      if (machine.binding != nullptr && !machine.binding->canBind()) {
+        TargetBinding::showCannotBind();
+        return;
+      }
       AssignDialog dialog(&machine);
       Running running(machine, &dialog.machine);
       dialog.DoModal();

@@ -9,18 +9,16 @@
 int twProbeSizes() {
   return sizeof(CMachineParameter) + sizeof(CMachineAttribute) + sizeof(CMachineInfo) +
          sizeof(CMasterInfo) + sizeof(CMachineDataInput) + sizeof(CMachineDataOutput) +
-         sizeof(CMICallbacks) + sizeof(CMachineAutomation) + sizeof(CMachineInterfaceEx) +
+         sizeof(CMICallbacks) + sizeof(CMachineInterfaceEx) +
          sizeof(CMachineInterface) + sizeof(TwProbeBool) + sizeof(TwProbeParameterType) +
          sizeof(TwProbeEventType) + sizeof(TwProbeEventHandler);
 }
 
 void twProbeTables(CMachineDataInput* in, CMachineDataOutput* out, CMICallbacks* cb,
-                   CMachineAutomation* automation, CMachineInterfaceEx* ex,
-                   CMachineInterface* mi) {
+                   CMachineInterfaceEx* ex, CMachineInterface* mi) {
   in->Read(nullptr, 0);
   out->Write(nullptr, 0);
   cb->Lock();
-  automation->Deassign();
-  ex->GetAutomation();
+  ex->DescribeParam(0);
   mi->Tick();
 }

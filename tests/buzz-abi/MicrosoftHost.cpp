@@ -5,7 +5,9 @@
 // interface and writes what it saw into a report. Linked into a mingw test
 // program (MicrosoftHostMain.cpp), which loads the library and prints the
 // report.
+#include "MachineAutomation.h"
 #include "MachineInterface.h"
+#include "QuietCallbacks.h"
 
 extern "C" int _fltused = 0;
 extern "C" int _purecall() { return 0; }
@@ -51,49 +53,43 @@ struct Report {
   }
 };
 
-class Bytes : public CMachineDataOutput, public CMachineDataInput {
+class Bytes final : public CMachineDataOutput, public CMachineDataInput {
  public:
-  void Write(void const* pbuf, int numbytes) override {
+  void Write(void* pbuf, int const numbytes) override {
     auto p = static_cast<unsigned char const*>(pbuf);
     for (int i = 0; i < numbytes && size < static_cast<int>(sizeof data); ++i) data[size++] = p[i];
   }
-  bool Read(void* pbuf, int numbytes) override {
+  // As a host's reader: zeros past the end.
+  void Read(void* pbuf, int const numbytes) override {
     auto p = static_cast<unsigned char*>(pbuf);
-    bool whole = true;
-    for (int i = 0; i < numbytes; ++i) {
-      if (pos < size) {
-        p[i] = data[pos++];
-      } else {
-        p[i] = 0;
-        whole = false;
-      }
-    }
-    return whole;
+    for (int i = 0; i < numbytes; ++i) p[i] = pos < size ? data[pos++] : 0;
   }
   unsigned char data[1024];
   int size = 0;
   int pos = 0;
 };
 
-class Callbacks : public CMICallbacks {
+// The whole table; the peer callbacks give nothing (as Buzztrax's), and
+// GetNearestWaveLevel(-1, -1) hands out an object of the host's own.
+class Callbacks final : public TwQuietCallbacks {
  public:
+  void MessageBox(char const*) override { ++messages; }
+  CWaveLevel const* GetNearestWaveLevel(int const i, int const note) override {
+    return i == -1 && note == -1 ? reinterpret_cast<CWaveLevel const*>(&kitObject) : nullptr;
+  }
+  void SetMachineInterfaceEx(CMachineInterfaceEx* pex) override { ex = pex; }
   CMachine* GetThisMachine() override { return &record; }
+  void ControlChange(CMachine*, int, int, int, int) override { ++controlChanges; }
   void SetEventHandler(CMachine* pmac, BEventType event, EVENT_HANDLER_PTR h, void*) override {
     if (pmac == &record && event == DoubleClickMachine) handler = h;
   }
-  void ControlChange(CMachine*, int, int, int, int) override { ++controlChanges; }
-  void GetMachineNames(CMachineDataOutput*) override {}
-  CMachine* GetMachine(char const*) override { return nullptr; }
-  CMachineInfo const* GetMachineInfo(CMachine*) override { return nullptr; }
-  char const* GetMachineName(CMachine*) override { return "Scaler"; }
-  void Lock() override {}
-  void Unlock() override {}
-  void SetMachineInterfaceEx(CMachineInterfaceEx* pex) override { ex = pex; }
 
   CMachine record;
   EVENT_HANDLER_PTR handler = nullptr;
   CMachineInterfaceEx* ex = nullptr;
   int controlChanges = 0;
+  int messages = 0;
+  unsigned char kitObject[64] = {};
 };
 
 CMachineInterface* start(CreateMachineFunc create, Callbacks& cb, CMasterInfo& master,
@@ -124,7 +120,8 @@ extern "C" int twMicrosoftHostRun(GetInfoFunc getInfo, CreateMachineFunc create,
   CMachineInterface* mi = start(create, cb, master, nullptr);
   if (mi == nullptr) return 1;
   r.line("extension installed ", cb.ex != nullptr ? 1 : 0);
-  r.line("automation offered ", cb.ex != nullptr && cb.ex->GetAutomation() != nullptr ? 1 : 0);
+  r.line("automation offered ", machineAutomation(mi) != nullptr ? 1 : 0);
+  r.line("ex describes parameter 0 ", cb.ex != nullptr ? cb.ex->DescribeParam(0) : "(no ex)");
   r.line("double click handled ", cb.handler != nullptr ? (mi->*cb.handler)(nullptr) : -1);
   r.line("scale 0 ", mi->DescribeValue(0, 0));
   r.line("root 9 ", mi->DescribeValue(1, 9));
@@ -149,5 +146,6 @@ extern "C" int twMicrosoftHostRun(GetInfoFunc getInfo, CreateMachineFunc create,
   r.line("reloaded saves the same ", same ? 1 : 0);
   delete mi;
   r.line("control changes ", cb.controlChanges + cb2.controlChanges);
+  r.line("host message boxes ", cb.messages + cb2.messages);
   return 0;
 }

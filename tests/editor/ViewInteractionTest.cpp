@@ -5,6 +5,7 @@
 
 #include "BarFader.h"
 #include "CKnob.h"
+#include "CPopupMenu.h"
 #include "CaptionLabel.h"
 #include "EditorTestSupport.h"
 #include "GroupPanel.h"
@@ -330,6 +331,117 @@ TEST(CaptionLabelDrop, FilesReplaceTheTextTextIsTaken) {
   EXPECT_TRUE(caption->onDrop((void**)big, 1, 0, at));
   EXPECT_EQ(std::strlen(caption->getText()), 255u);
   EXPECT_TRUE(caption->onDrop(nullptr, 0, 0, at));
+}
+
+
+// Hears how each menu closed; can open the next menu from inside the
+// closing event, as a listener may.
+struct MenuLog : CPopupMenuListener {
+  CFrame* frame = nullptr;
+  std::vector<std::pair<long, int>> closed;
+  bool reopen = false;
+  void popupClosed(long tag, int index) override {
+    closed.push_back({tag, index});
+    if (reopen) {
+      reopen = false;
+      open(tag + 1, {{"next", true}});
+    }
+  }
+  CPopupMenu* open(long tag, std::vector<std::pair<const char*, bool>> items) {
+    auto* m = new CPopupMenu(this, tag, {kDeepBlue, kGold, kSkyBlue, kGrey192, kGold});
+    for (auto& [text, enabled] : items) m->addItem(text, false, enabled);
+    frame->beginModal(m);
+    m->place(frame->getBackBuffer(), CPoint(100, 100), CRect(0, 0, 851, 311));
+    return m;
+  }
+};
+
+CPoint centreOf(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+TEST(PopupMenu, ClicksAndKeysEndTheMenuAsTheyShould) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, bool>> items;
+    std::vector<int> clicks;   // item index, -1: outside the menu
+    std::vector<unsigned char> keys;
+    int heard;                 // -2: still open
+  } cases[] = {
+      {"click on an item", {{"a", true}, {"b", true}}, {1}, {}, 1},
+      {"click outside", {{"a", true}}, {-1}, {}, -1},
+      {"shown-only line keeps it open", {{"a", true}, {"name", false}}, {1}, {}, -2},
+      {"then outside", {{"a", true}, {"name", false}}, {1, -1}, {}, -1},
+      {"a message closes at any click", {{"no chooser", false}}, {0}, {}, -1},
+      {"Escape", {{"a", true}}, {}, {VKEY_ESCAPE}, -1},
+      {"Return without a selection", {{"a", true}}, {}, {VKEY_RETURN}, -2},
+      {"Down skips shown-only lines", {{"x", false}, {"a", true}, {"b", true}}, {},
+       {VKEY_DOWN, VKEY_DOWN, VKEY_RETURN}, 2},
+      {"Up wraps to the last", {{"a", true}, {"b", true}, {"x", false}}, {}, {VKEY_UP, VKEY_RETURN}, 1},
+  };
+  for (const Case& c : cases) {
+    Recorder host;
+    CFrame frame(CRect(0, 0, 851, 311), nullptr, &host);
+    MenuLog log;
+    log.frame = &frame;
+    CPopupMenu* menu = log.open(7, c.items);
+    for (int i : c.clicks)
+      frame.onMouseDown(i < 0 ? CPoint(5, 5) : centreOf(menu->itemRect(i)), kLButton);
+    for (unsigned char k : c.keys) {
+      CKeyCode key;
+      key.virt = k;
+      EXPECT_EQ(frame.onKeyEvent(key), 1) << c.name;
+    }
+    if (c.heard == -2) {
+      EXPECT_TRUE(log.closed.empty()) << c.name;
+      EXPECT_EQ(frame.getModalView(), menu) << c.name;
+    } else {
+      ASSERT_EQ(log.closed.size(), 1u) << c.name;
+      EXPECT_EQ(log.closed[0], std::make_pair(7L, c.heard)) << c.name;
+      EXPECT_EQ(frame.getModalView(), nullptr) << c.name;
+      EXPECT_EQ(frame.getNbViews(), 0) << c.name << ": removed from the frame";
+    }
+  }
+}
+
+TEST(PopupMenu, AMenuOpenedWhileTheLastOneClosesReplacesIt) {
+  Recorder host;
+  CFrame frame(CRect(0, 0, 851, 311), nullptr, &host);
+  MenuLog log;
+  log.frame = &frame;
+  CPopupMenu* first = log.open(1, {{"a", true}});
+  log.reopen = true;
+  frame.onMouseDown(centreOf(first->itemRect(0)), kLButton);
+  ASSERT_EQ(log.closed.size(), 1u);
+  auto* second = dynamic_cast<CPopupMenu*>(frame.getModalView());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->getTag(), 2);
+  EXPECT_EQ(frame.getNbViews(), 1);
+  // Outside the frame's events the old menu goes at once.
+  log.open(3, {{"c", true}});
+  EXPECT_EQ(frame.getNbViews(), 1);
+  frame.endModal();
+  EXPECT_EQ(frame.getNbViews(), 0);
+}
+
+TEST(PopupMenu, TheFrameKeepsItsViewsFromTheMenusEvents) {
+  Bench b;
+  auto* knob = b.add(new CKnob(CRect(130, 29, 170, 69), &b.recorder, 25, nullptr, nullptr,
+                               CPoint(0, 0)));
+  MenuLog log;
+  log.frame = &b.frame;
+  log.open(1, {{"a", true}});
+  CKeyCode up;
+  up.virt = VKEY_UP;
+  b.frame.setFocusView(knob);
+  EXPECT_EQ(b.frame.onKeyEvent(up), 1);
+  EXPECT_TRUE(b.frame.onWheelEvent(CPoint(500 + 150, 20 + 49), 1.0f, 0));
+  EXPECT_TRUE(b.recorder.calls.empty());
+  // The closing click is the menu's, not the knob's.
+  b.press(150, 49, kLButton | kControl);
+  EXPECT_EQ(log.closed.size(), 1u);
+  EXPECT_TRUE(b.recorder.calls.empty());
+  // Once the menu is gone the knob hears clicks again.
+  b.press(150, 49, kLButton | kControl);
+  EXPECT_EQ(b.recorder.calls.size(), 1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BarFader.h"
+#include "CPopupMenu.h"
 #include "CaptionLabel.h"
 #include "EditorTestSupport.h"
 #include "GroupPanel.h"
@@ -303,6 +304,58 @@ TEST(BarFaderPixels, BarExtentForValues) {
     fader.removed(nullptr);
     EXPECT_EQ(fader.getOffscreen(), nullptr);
   }
+}
+
+
+// A menu of four items at (10, 10) in a frame-sized offscreen: outline,
+// face, the keyboard selection, check marks in their column only, and the
+// text colours of enabled and shown-only items.
+TEST(PopupMenuPixels, OutlineFaceSelectionMarksAndText) {
+  CFrame frame(CRect(0, 0, 300, 120), nullptr, nullptr);
+  CPopupMenu menu(nullptr, 1, {kDeepBlue, kGold, kSkyBlue, kGrey192, kGold});
+  menu.addItem("Sustain pedal", true);
+  menu.addItem("Tuning: 12-tone equal", false);
+  menu.addItem("Load Scala tuning...", false);
+  menu.addItem("Tuning: 19-tone equal", true, false);
+  COffscreenContext out(&frame, 300, 120, kGrey128);
+  menu.place(&out, CPoint(10, 10), CRect(0, 0, 300, 120));
+  CKeyCode down;
+  down.virt = VKEY_DOWN;
+  menu.onKeyDown(down);
+  menu.onKeyDown(down);  // the second item
+  menu.draw(&out);
+  writeViewPng(out, "popup-menu");
+  const CRect r = menu.getViewSize();
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 10);
+  EXPECT_EQ(r.height(), 4 * CPopupMenu::kItemHeight + 4);
+  expectPixels(out, {
+      {r.left, r.top, kGrey192, "outline, top left"},
+      {r.right - 1, r.bottom - 1, kGrey192, "outline, bottom right"},
+      {r.right, r.bottom, kGrey128, "outside"},
+      {r.left + 1, r.top + 1, kDeepBlue, "face"},
+      {r.left + 2, menu.itemRect(1).top + 1, kGold, "selected item's face"},
+      {r.left + 2, menu.itemRect(2).top + 1, kDeepBlue, "next item's face"},
+  });
+  auto column = [&](int i) {
+    const CRect item = menu.itemRect(i);
+    return CRect(item.left, item.top, item.left + CPopupMenu::kCheckWidth, item.bottom);
+  };
+  auto text = [&](int i) {
+    const CRect item = menu.itemRect(i);
+    return CRect(item.left + CPopupMenu::kCheckWidth, item.top, item.right, item.bottom);
+  };
+  EXPECT_TRUE(hasColour(out, column(0), kGold)) << "mark of the pedal";
+  EXPECT_FALSE(hasColour(out, column(2), kGold)) << "no mark";
+  EXPECT_TRUE(hasColour(out, column(3), kSkyBlue)) << "mark of a shown-only item";
+  EXPECT_TRUE(hasColour(out, text(0), kGold));
+  EXPECT_TRUE(hasColour(out, text(1), kDeepBlue)) << "selected: text in the face colour";
+  EXPECT_TRUE(hasColour(out, text(3), kSkyBlue));
+  EXPECT_FALSE(hasColour(out, text(3), kGold));
+  // Text starts right of the check column.
+  const CRect ink = inkBox(out, text(2), kDeepBlue);
+  EXPECT_GE(ink.left, r.left + 1 + CPopupMenu::kCheckWidth);
+  EXPECT_LE(ink.right, r.right - 1);
 }
 
 }  // namespace

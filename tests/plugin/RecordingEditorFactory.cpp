@@ -7,7 +7,7 @@
 
 EditorLog gEditorLog;
 
-AEffEditor* createStringSynthEditor(AudioEffectX* effect) {
+AEffEditor* createStringSynthEditor(AudioEffectX* effect, MusicianSettings*) {
   if (gEditorLog.refuse) return nullptr;
   return new (std::nothrow) RecordingEditor(effect);
 }

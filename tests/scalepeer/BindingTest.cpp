@@ -339,7 +339,7 @@ TEST_F(TonalinkBinding, DirectWritesResetTheBlocksAndTickTheTarget) {
 // The dialog may rebind while Tick writes. A write takes the offset, the
 // value's size and the bounds from one target's description: here the
 // binding moves from the chord machine's last track byte to a word of the
-// other machine's inside the host's interface lookup, and the write still
+// other machine's inside the host's description lookup, and the write still
 // puts one byte into the chord machine's block (the sanitizer build sees any
 // byte past it).
 TEST_F(TonalinkBinding, RebindingDuringAWriteStaysInOneTargetsBlock) {
@@ -348,13 +348,13 @@ TEST_F(TonalinkBinding, RebindingDuringAWriteStaysInOneTargetsBlock) {
   m->binding->assign("Chord", "[T] 1: Type");
   ASSERT_TRUE(m->binding->isResolved());
   bool rebound = false;
-  host.onInterfaceLookup = [&] {
+  host.onInfoLookup = [&] {
     if (rebound) return;
     rebound = true;
     m->binding->assign("Synth", "[T] 1: Word");
   };
   m->binding->writeDirect(3, 0x1234);
-  host.onInterfaceLookup = nullptr;
+  host.onInfoLookup = nullptr;
   EXPECT_TRUE(rebound);
   ASSERT_EQ(chord->tickedTracks.size(), 1u);
   EXPECT_EQ(chord->track(0, 3, 1), 0x34);
@@ -443,47 +443,56 @@ TEST_F(TonalinkBinding, ChordMachineGetsRootAndChordType) {
   EXPECT_EQ(m->chordChoiceCount(), 0);
 }
 
-TEST_F(TonalinkBinding, InterfaceFromTheHostOrFromABoundedSlotSearch) {
+// The interface is found by searching the machine's own record; a record
+// that holds it nowhere in the searched words leaves the machine unable to
+// bind, and it says so when asked to.
+TEST_F(TonalinkBinding, InterfaceFromABoundedSearchOfTheOwnRecord) {
   struct Case {
     const char* name;
-    bool answerInterface, answerSize;
-    bool writes;
+    bool recordInterface;
   };
-  const Case cases[] = {
-      {"host answers", true, true, true},
-      {"slot search", false, true, true},
-      {"host says nothing", false, false, false},
-  };
+  const Case cases[] = {{"record holds it", true}, {"record holds none", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host.answerInterface = c.answerInterface;
-    host.answerRecordSize = c.answerSize;
+    host.recordInterface = c.recordInterface;
     ScalePeerMachine* s = scaler(nullptr, std::string("S-") + c.name);
     work(s);
-    EXPECT_EQ(TargetBinding::interfaceSlotFound, c.answerSize);
-    if (c.answerSize) {
-      EXPECT_EQ(TargetBinding::interfaceSlot,
-                static_cast<int>(offsetof(CMachine, iface) / sizeof(void*)));
+    EXPECT_EQ(TargetBinding::interfaceSlotFound, c.recordInterface);
+    EXPECT_EQ(s->binding->canBind(), c.recordInterface);
+    if (c.recordInterface) {
+      EXPECT_EQ(TargetBinding::interfaceSlot, CMachine::kInterfaceWord);
     }
+    twTakeMessageBoxes();
     s->binding->assign("Synth", "[T] 0: Note");
-    EXPECT_EQ(s->binding->targetInterface() == synth, c.writes);
+    EXPECT_EQ(s->binding->isResolved(), c.recordInterface);
+    EXPECT_EQ(s->binding->targetInterface() == synth, c.recordInterface);
+    auto boxes = twTakeMessageBoxes();
+    ASSERT_EQ(boxes.size(), c.recordInterface ? 0u : 1u);
+    if (!c.recordInterface) {
+      EXPECT_NE(boxes[0].text.find("cannot be assigned"), std::string::npos);
+    }
     size_t n = synth->tickedTracks.size();
+    host.changes.clear();
     play(s, 0, 0, 64);
-    EXPECT_EQ(synth->tickedTracks.size(), n + (c.writes ? 1 : 0));
-    // Through the host it still works.
-    host.changes.clear();
     play(s, 0, 0, 0);
-    EXPECT_EQ(host.changes.size(), 1u);
-    // Chord sending needs the interface.
-    s->binding->assign("Chord", "[T] 0: Note");
-    s->updateChordModeFromBinding();
-    FakeHost::tick(*s, GlobalValues{0, 0, 4, 4, kNoValue, 0});
-    size_t ticks = chord->tickedTracks.size();
-    host.changes.clear();
-    FakeHost::tick(*s, FakeHost::value(0));
-    EXPECT_EQ(chord->tickedTracks.size(), ticks + (c.writes ? 1 : 0));
-    EXPECT_EQ(host.changes.size(), c.writes ? 1u : 0u);
+    EXPECT_EQ(synth->tickedTracks.size(), n + (c.recordInterface ? 1 : 0));
+    EXPECT_EQ(host.changes.size(), c.recordInterface ? 1u : 0u);
   }
+}
+
+// A target whose record gives no interface (here: one the host has already
+// let go) is never written directly.
+TEST_F(TonalinkBinding, TargetRecordWithoutInterfaceIsNotWritten) {
+  scaler();
+  work(m);
+  m->binding->assign("Synth", "[T] 0: Note");
+  ASSERT_TRUE(m->binding->isResolved());
+  host.find("Synth")->words[CMachine::kInterfaceWord] = 0;
+  EXPECT_EQ(m->binding->targetInterface(), nullptr);
+  size_t n = synth->tickedTracks.size();
+  m->binding->writeDirect(0, 60);
+  EXPECT_FALSE(m->binding->writeTrackValue(0, 0, 60));
+  EXPECT_EQ(synth->tickedTracks.size(), n);
 }
 
 TEST_F(TonalinkBinding, PeerReport) {
@@ -522,7 +531,7 @@ TEST_F(TonalinkBinding, PeerReport) {
 TEST_F(TonalinkBinding, AutomationDoesWhatTheDialogDoes) {
   scaler();
   work(m);
-  CMachineAutomation* a = host.callbacksOf("Scaler")->ex->GetAutomation();
+  CMachineAutomation* a = machineAutomation(m);
   ASSERT_NE(a, nullptr);
   EXPECT_FALSE(a->Assign("Nobody", "[T] 0: Note"));
   EXPECT_TRUE(a->Assign("Chord", "[T] 0: Note"));

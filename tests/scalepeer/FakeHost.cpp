@@ -15,6 +15,7 @@
 #include "Windows.h"
 
 void FakeCallbacks::SetEventHandler(CMachine* m, BEventType e, EVENT_HANDLER_PTR h, void*) {
+  if (host.emptyPeers) return;
   ++handlersSet;
   if (e == DoubleClickMachine) {
     doubleClick = h;
@@ -23,31 +24,32 @@ void FakeCallbacks::SetEventHandler(CMachine* m, BEventType e, EVENT_HANDLER_PTR
 }
 
 void FakeCallbacks::ControlChange(CMachine* m, int group, int track, int param, int value) {
+  if (host.emptyPeers) return;
   host.changes.push_back({m, group, track, param, value});
 }
 
 void FakeCallbacks::GetMachineNames(CMachineDataOutput* out) {
+  if (host.emptyPeers) return;
   for (auto& r : host.records)
     if (r->live) out->Write(r->name.c_str());
 }
 
-CMachine* FakeCallbacks::GetMachine(char const* name) { return host.find(name); }
+CMachine* FakeCallbacks::GetMachine(char const* name) {
+  return host.emptyPeers || name == nullptr ? nullptr : host.find(name);
+}
 
 CMachineInfo const* FakeCallbacks::GetMachineInfo(CMachine* m) {
+  if (host.onInfoLookup) host.onInfoLookup();
   return m != nullptr && m->live ? m->info : nullptr;
 }
 
 char const* FakeCallbacks::GetMachineName(CMachine* m) {
+  if (host.emptyPeers) return nullptr;
   return m != nullptr && m->live ? m->name.c_str() : "";
 }
 
-CMachineInterface* FakeCallbacks::GetMachineInterface(CMachine* m) {
-  if (host.onInterfaceLookup) host.onInterfaceLookup();
-  return host.answerInterface && m != nullptr && m->live ? m->iface : nullptr;
-}
-
-int FakeCallbacks::GetMachineRecordSize(CMachine*) {
-  return host.answerRecordSize ? static_cast<int>(sizeof(CMachine)) : 0;
+CWaveLevel const* FakeCallbacks::GetNearestWaveLevel(int const i, int const note) {
+  return i == -1 && note == -1 ? host.hostKitObject : nullptr;
 }
 
 namespace {
@@ -107,6 +109,7 @@ CMachine* FakeHost::add(const std::string& name, CMachineInterface* iface,
                         CMachineInfo const* info) {
   auto r = std::make_unique<CMachine>();
   r->iface = iface;
+  if (recordInterface) r->words[CMachine::kInterfaceWord] = reinterpret_cast<std::uintptr_t>(iface);
   r->info = info;
   r->name = name;
   r->host = this;
@@ -140,7 +143,10 @@ RecordingTarget* FakeHost::addTarget(const std::string& name, CMachineInfo const
 
 void FakeHost::remove(const std::string& name) {
   CMachine* m = find(name);
-  if (m != nullptr) m->live = false;
+  if (m != nullptr) {
+    m->live = false;
+    m->words[CMachine::kInterfaceWord] = 0;
+  }
 }
 
 CMachine* FakeHost::find(const std::string& name) const {
@@ -172,13 +178,13 @@ GlobalValues FakeHost::value(int v) {
   return g;
 }
 
-bool BytesReader::Read(void* pbuf, int numbytes) {
+void BytesReader::Read(void* pbuf, int const numbytes) {
+  if (pbuf == nullptr || numbytes <= 0) return;
   size_t n = static_cast<size_t>(numbytes);
   size_t have = std::min(n, data.size() - pos);
   if (have > 0) std::memcpy(pbuf, data.data() + pos, have);
   std::memset(static_cast<char*>(pbuf) + have, 0, n - have);
   pos += have;
-  return have == n;
 }
 
 std::vector<std::uint8_t> saveOf(CMachineInterface& m) {

@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "MachineInterface.h"
+#include "QuietCallbacks.h"
 #include "ScalePeerMachine.h"
 
 class FakeHost;
 
-// The host's record of a machine; the interface pointer is not at word 0 so
-// that the slot search has something to find.
+// The host's record of a machine, as the hosts lay theirs out: the
+// interface pointer at the word where the 64-bit host keeps it (the 32-bit
+// one's in a 32-bit build), inside 32 words of other things.
 class CMachine {
 public:
-  std::uint64_t header[5] = {1, 2, 3, 4, 5};
-  CMachineInterface* iface = nullptr;
+  static constexpr int kInterfaceWord = sizeof(void*) == 8 ? 11 : 19;
+  std::uintptr_t words[32] = {0x004b3758, 1, 2, 3, 4, 5};
+  CMachineInterface* iface = nullptr;  // the host's own copy, past the words
   CMachineInfo const* info = nullptr;
   std::string name;
   FakeHost* host = nullptr;
@@ -34,21 +37,19 @@ struct ControlChangeRecord {
   bool operator==(const ControlChangeRecord&) const = default;
 };
 
-class FakeCallbacks : public CMICallbacks {
+// The whole table of the hosts; what the tests do not use answers nothing.
+class FakeCallbacks final : public TwQuietCallbacks {
 public:
   FakeCallbacks(FakeHost& host, CMachine* self) : host(host), self(self) {}
+  CWaveLevel const* GetNearestWaveLevel(int const i, int const note) override;
+  void SetMachineInterfaceEx(CMachineInterfaceEx* ex) override { this->ex = ex; }
   CMachine* GetThisMachine() override { return self; }
-  void SetEventHandler(CMachine* m, BEventType e, EVENT_HANDLER_PTR h, void*) override;
   void ControlChange(CMachine* m, int group, int track, int param, int value) override;
+  void SetEventHandler(CMachine* m, BEventType e, EVENT_HANDLER_PTR h, void*) override;
   void GetMachineNames(CMachineDataOutput* out) override;
   CMachine* GetMachine(char const* name) override;
   CMachineInfo const* GetMachineInfo(CMachine* m) override;
   char const* GetMachineName(CMachine* m) override;
-  void Lock() override {}
-  void Unlock() override {}
-  void SetMachineInterfaceEx(CMachineInterfaceEx* ex) override { this->ex = ex; }
-  CMachineInterface* GetMachineInterface(CMachine* m) override;
-  int GetMachineRecordSize(CMachine*) override;
 
   FakeHost& host;
   CMachine* self;
@@ -96,28 +97,37 @@ public:
   static GlobalValues value(int v);
 
   CMasterInfo master{};
-  bool answerInterface = true;
-  bool answerRecordSize = true;
-  // Runs inside each GetMachineInterface: what another thread might do
-  // while a machine is writing to its target.
-  std::function<void()> onInterfaceLookup;
+  // Records made from now on hold the interface pointer where machines
+  // look (off: a host whose records are laid out otherwise).
+  bool recordInterface = true;
+  // Peer callbacks that give nothing, as Buzztrax's: no names, no machine
+  // by name, no name of a machine, control changes and event handlers
+  // dropped.
+  bool emptyPeers = false;
+  // What GetNearestWaveLevel(-1, -1) hands out: a host's own
+  // development-kit object, or null.
+  CWaveLevel const* hostKitObject = nullptr;
+  // Runs inside each GetMachineInfo: what another thread might do while a
+  // machine is writing to its target.
+  std::function<void()> onInfoLookup;
   std::vector<ControlChangeRecord> changes;
   std::vector<std::unique_ptr<CMachine>> records;
   std::vector<std::unique_ptr<FakeCallbacks>> callbacks;
   std::vector<std::unique_ptr<CMachineInterface>> owned;
 };
 
-class BytesReader : public CMachineDataInput {
+// As a host's reader: zeros past the end.
+class BytesReader final : public CMachineDataInput {
 public:
   explicit BytesReader(std::vector<std::uint8_t> data) : data(std::move(data)) {}
-  bool Read(void* pbuf, int numbytes) override;
+  void Read(void* pbuf, int const numbytes) override;
   std::vector<std::uint8_t> data;
   size_t pos = 0;
 };
 
-class BytesWriter : public CMachineDataOutput {
+class BytesWriter final : public CMachineDataOutput {
 public:
-  void Write(void const* pbuf, int numbytes) override {
+  void Write(void* pbuf, int const numbytes) override {
     auto p = static_cast<const std::uint8_t*>(pbuf);
     data.insert(data.end(), p, p + numbytes);
   }

@@ -89,8 +89,8 @@ TEST(TonalinkInterface, VirtualOperationsInTableOrder) {
       tableSlot(&M::Stop),           tableSlot(&M::Save),
       tableSlot(&M::AttributesChanged), tableSlot(&M::Command),
       tableSlot(&M::SetNumTracks),   tableSlot(&M::MuteTrack),
-      tableSlot(&M::MidiNote),       tableSlot(&M::Event),
-      tableSlot(&M::IsTrackMuted),   tableSlot(&M::DescribeValue),
+      tableSlot(&M::IsTrackMuted),   tableSlot(&M::MidiNote),
+      tableSlot(&M::Event),          tableSlot(&M::DescribeValue),
       tableSlot(&M::GetEnvelopeInfos), tableSlot(&M::PlayWave),
       tableSlot(&M::StopWave),       tableSlot(&M::GetWaveEnvPlayPos),
       tableSlot(&M::GetEx),          tableSlot(&M::OutputModeChanged),
@@ -158,6 +158,54 @@ TEST(TonalinkLifetime, NewMachineStartsUnboundLoadsScalesAndGoesStereo) {
   EXPECT_FALSE(m->loading);
 }
 
+// What the hosts do with a machine: Init with and without a development-kit
+// object of the host's own (GetNearestWaveLevel(-1, -1)), with peer
+// callbacks that give nothing (Buzztrax), many instances and Inits in one
+// process, a spare instance never ticked that answers DescribeValue. The
+// machine runs in each and no host object is touched.
+TEST(TonalinkLifetime, RunsInEveryHostShape) {
+  struct Case {
+    const char* name;
+    bool hostKit, emptyPeers;
+  };
+  const Case cases[] = {{"kit object, peers", true, false},
+                        {"no kit object, peers", false, false},
+                        {"kit object, empty peers", true, true},
+                        {"no kit object, empty peers", false, true}};
+  ProgramDir dir(kMajor);
+  // Poisoned: a machine that used it as its implementation would crash.
+  static const unsigned char kitObject[64] = {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    host.emptyPeers = c.emptyPeers;
+    host.hostKitObject = c.hostKit ? reinterpret_cast<CWaveLevel const*>(kitObject) : nullptr;
+    // The scan instance, the spare and the placed one; the placed one's
+    // Init runs twice.
+    ScalePeerMachine* scan = host.addScaler("scan");
+    ScalePeerMachine* spare = host.addScaler("spare");
+    ScalePeerMachine* placed = host.addScaler("placed");
+    placed->Init(nullptr);
+    host.addTarget("Synth", kGenericInfo);
+    EXPECT_EQ(scan->binding->canBind(), true);
+    EXPECT_STREQ(spare->DescribeValue(0, 0), "0:Major");
+    EXPECT_STREQ(spare->DescribeValue(1, 9), "A");
+    EXPECT_NE(spare->DescribeValue(4, 16384), nullptr);
+    EXPECT_STREQ(spare->DescribeValue(5, 3), "3");
+    EXPECT_STREQ(spare->DescribeValue(5, 254), "All");
+    float buf[2 * MAX_BUFFER_LENGTH] = {};
+    EXPECT_FALSE(placed->WorkMonoToStereo(nullptr, buf, MAX_BUFFER_LENGTH, WM_WRITE));
+    FakeHost::tick(*placed, GlobalValues{3, 9, 3, 6, 16384, 254});
+    placed->binding->assign("Synth", "[T] 0: Note");
+    EXPECT_EQ(placed->binding->isResolved(), !c.emptyPeers);
+    FakeHost::tick(*placed, FakeHost::value(32768));
+    EXPECT_EQ(host.changes.size(), c.emptyPeers ? 0u : 3u);
+    EXPECT_STREQ(placed->DescribeValue(1, 2), "D");
+    EXPECT_EQ(saveOf(*placed).size(), c.emptyPeers ? 4u : 18u);
+    twTakeMessageBoxes();
+  }
+}
+
 TEST(TonalinkLifetime, OnlyTheStereoWorkCallEndsLoading) {
   ProgramDir dir(kMajor);
   FakeHost host;
@@ -178,7 +226,7 @@ TEST(TonalinkSavedData, NewMachineSavesMarkerEmptyBindingAndChordMode) {
 
 TEST(TonalinkSavedData, FramesThatLoadAsANewMachine) {
   ProgramDir dir(kMajor);
-  const std::vector<std::vector<std::uint8_t>> frames = {
+  std::vector<std::vector<std::uint8_t>> frames = {
       {},                         // empty
       {11, 1, 0, 0},              // another marker
       {0},                        // another marker, short
@@ -188,6 +236,11 @@ TEST(TonalinkSavedData, FramesThatLoadAsANewMachine) {
       {10, 1, 255, 'S', 0, 1, 0}, // cut inside the index
       {10, 1, 0},                 // chord-mode byte missing
   };
+  // A name without its terminator in the name field.
+  std::vector<std::uint8_t> longName = {10, 1, 255};
+  longName.insert(longName.end(), 200, 'a');
+  longName.insert(longName.end(), {0, 0, 0, 0, 0, 2, 0, 0, 0, 1});
+  frames.push_back(longName);
   for (const auto& f : frames) {
     SCOPED_TRACE(::testing::PrintToString(f));
     FakeHost host;

@@ -192,7 +192,17 @@ TEST(TonalinkScaleFile, MessagesNameTheFullPath) {
       continue;
     }
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, std::string(c.message) + "\n" + dir.scaleFile());
+    // The machine's library is linked into this program: both places
+    // beside it are named before the host program's folder.
+    std::string places = dir.scaleFile();
+    if (!c.withFile) {
+      char self[MAX_PATH] = {};
+      ASSERT_GT(GetModuleFileNameA(reinterpret_cast<HMODULE>(&kMachineInfo), self, MAX_PATH), 0u);
+      std::string folder(self);
+      folder.resize(folder.rfind('/') + 1);
+      places = folder + "scales.txt\n" + folder + "gear/generators/scales.txt\n" + places;
+    }
+    EXPECT_EQ(boxes[0].text, std::string(c.message) + "\n" + places);
     EXPECT_EQ(boxes[0].caption, "Quorix Tonalink");
     EXPECT_EQ(boxes[0].type, MB_ICONERROR | MB_OK);
     EXPECT_FALSE(boxes[0].hasOwner);

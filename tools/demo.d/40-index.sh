@@ -29,6 +29,9 @@ HTML
   if [ -f "$OUT/editor.png" ]; then
     echo '<h2>The editor</h2><figure><img src="editor.png" width="851" height="311" alt="the editor, program 0"></figure>'
   fi
+  if [ -f "$OUT/editor-menu.png" ]; then
+    echo '<figure><img src="editor-menu.png" width="851" height="311" alt="the editor with its right-click menu open"><figcaption>The right-click menu: the sustain pedal and the tuning.</figcaption></figure>'
+  fi
   echo '</body></html>'
 } >"$page"
 echo "index page: $page ($(ls "$OUT"/synth-*.png | wc -l) render pictures)"
