@@ -8,8 +8,9 @@
 # Runs the host check (check.sh) and keeps its session; puts into it the bank
 # chunk with the settings block that TOOL saves with --sustain --scl; a new
 # Ardour process opens the session (the plug-in takes the chunk and switches
-# its program-chunks flag on), saves it again (Ardour saves the chunk) and
-# closes; the saved chunk must hold the settings. One "PASS: musician: ..."
+# its program-chunks flag on), changes the volume, saves it again (Ardour
+# saves the chunk) and closes; the saved chunk must hold the settings and the
+# new volume. One "PASS: musician: ..."
 # or "FAIL: musician: ..." line; exit 0 when it passed.
 set -uo pipefail
 export LC_ALL=C
@@ -56,5 +57,5 @@ unset DISPLAY WAYLAND_DISPLAY VST_PATH VST3_PATH
 rc=$?
 grep -q '^HC saved=1' "$W/resave.log" && [ "$rc" = 0 ] ||
   fail "the Ardour process that reopens and saves the session ended with $rc: $(grep -m1 -E '^HC error=|Error' "$W/resave.log" || tail -n 1 "$W/resave.log")"
-msg=$(python3 "$HERE/musician_chunk.py" verify "$SESSION" "Just major, 5-limit" 1) || fail "$msg"
+msg=$(python3 "$HERE/musician_chunk.py" verify "$SESSION" "Just major, 5-limit" 1 0.75) || fail "$msg"
 echo "PASS: musician: reopened and saved again by Ardour, ${msg#ok: }"

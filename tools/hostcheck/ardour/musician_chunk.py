@@ -6,10 +6,12 @@
       replaces the saved parameters of every VST instance (<lxvst>) by the
       bank chunk of the .fxb (an opaque-chunk bank the render tool saved with
       the settings on), as Ardour saves a plug-in whose chunk flag is set
-  musician_chunk.py verify SESSION_FILE TUNING_NAME PROGRAM
-      every instance's saved state is a chunk holding the 32 programs and a
-      settings block with its checksum right, the sustain pedal on, the
-      program and the Scala tuning of that name
+  musician_chunk.py verify SESSION_FILE TUNING_NAME PROGRAM VOLUME
+      every instance's saved state is a chunk holding the 32 programs (the
+      program's volume, parameter 35, at VOLUME: the chunk is the instance's
+      own, taken after the change) and a settings block with its checksum
+      right, the sustain pedal on, the program and the Scala tuning of that
+      name
 
 Prints one line; exit 0 when it holds, 1 when not.
 """
@@ -64,7 +66,7 @@ def main():
         tree.write(session, encoding="UTF-8", xml_declaration=True)
         print("ok: chunk of %d bytes in %d instance(s)" % (len(base64.b64decode(chunk)), len(states)))
         return 0
-    name, program = sys.argv[3].encode(), int(sys.argv[4])
+    name, program, volume = sys.argv[3].encode(), int(sys.argv[4]), float(sys.argv[5])
     for s in states:
         node = s.find("chunk")
         if node is None or not (node.text or "").strip():
@@ -72,6 +74,10 @@ def main():
             return 1
         chunk = base64.b64decode(node.text)
         r = records(chunk[BANK:]) if len(chunk) > BANK else "the chunk is the bank alone"
+        held = struct.unpack("<f", chunk[program * 176 + 35 * 4:program * 176 + 36 * 4])[0]
+        if abs(held - volume) > 1e-6:
+            print("bad: the saved program's volume is %g, not the %g set before saving" % (held, volume))
+            return 1
         if isinstance(r, str):
             print("bad: " + r)
             return 1
@@ -80,8 +86,8 @@ def main():
         if got != (b"\x01", program, b"\x01", name) or "TSCL" not in r:
             print("bad: settings saved as sustain=%r program=%r kind=%r name=%r" % got)
             return 1
-    print("ok: %d instance(s) saved %d-byte chunks: sustain on, program %d, Scala tuning '%s'"
-          % (len(states), len(chunk), program, name.decode()))
+    print("ok: %d instance(s) saved %d-byte chunks: sustain on, program %d (volume %g), Scala tuning '%s'"
+          % (len(states), len(chunk), program, volume, name.decode()))
     return 0
 
 
