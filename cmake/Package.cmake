@@ -4,7 +4,7 @@
 # Tonalink and its scales in /usr/lib/tanglewire, the README, copyright and
 # changelog in /usr/share/doc/tanglewire, a man page per tool made from its
 # --help (help2man, when found).
-set(TW_VERSION "1.0.0")
+set(TW_VERSION ${PROJECT_VERSION})  # project() in CMakeLists.txt
 
 find_program(TW_HELP2MAN help2man)
 set(TW_MAN_PAGES "")

@@ -54,7 +54,8 @@ const char* usageText() {
          "  --editor-png FILE        write a picture of the editor\n"
          "  --plot FILE              write a picture of the render: waveforms and spectrogram (PNG)\n"
          "  -q, --quiet              no progress bar, no summary\n"
-         "  -h, --help               this text\n";
+         "  -h, --help               this text\n"
+         "  --version                print the version\n";
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -95,6 +96,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     if (arg == "-h" || arg == "--help") {
       if (!noValue()) return false;
       o.help = true;
+    } else if (arg == "--version") {
+      if (!noValue()) return false;
+      o.version = true;
     } else if (arg == "--info") {
       if (!noValue()) return false;
       o.info = true;
@@ -206,7 +210,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
       o.midiPath = arg;
     }
   }
-  if (o.help) return true;
+  if (o.help || o.version) return true;
   if (!o.kbmPath.empty() && o.sclPath.empty()) {
     error = "--kbm needs a scale: add --scl FILE";
     return false;

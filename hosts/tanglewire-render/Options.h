@@ -33,6 +33,7 @@ struct Options {
   SampleFormat format = SampleFormat::Float32;
   bool info = false;
   bool help = false;
+  bool version = false;
   bool printSha256 = false;
   bool saveChunks = false;
   bool quiet = false;

@@ -25,6 +25,7 @@
 #include "Progress.h"
 #include "Renderer.h"
 #include "Sha256.h"
+#include "TanglewireVersion.h"
 #include "WavWriter.h"
 
 namespace {
@@ -147,6 +148,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(usageText(), stdout);
+    return kExitOk;
+  }
+  if (options.version) {
+    std::printf("tanglewire-render %s\n", TW_VERSION_STRING);
     return kExitOk;
   }
   return run(options);

@@ -32,6 +32,7 @@ TW_MFC_DRIVER_SLOT_EXPORT
 
 #include "Host.h"
 #include "ScriptCommands.h"
+#include "TanglewireVersion.h"
 #include "Windows.h"
 
 #ifndef TONALINK_DEFAULT_MODULE
@@ -82,7 +83,8 @@ void printDebug(void* context, const char* text) {
 
 int usage(std::ostream& out = std::cerr, int code = 2) {
   out << "usage: tonalink-host [--module PATH] [--program-dir DIR] [--debug-output]\n"
-               "                     [--no-record-interface] SCRIPT|-\n";
+               "                     [--no-record-interface] SCRIPT|-\n"
+               "       tonalink-host --help | --version\n";
   for (const HostMode* m : allHostModes())
     out << "       tonalink-host [options] " << m->option << " " << m->usage << "\n";
   return code;
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
     const std::string& a = args[i];
     if (a == "--help") {
       return usage(std::cout, 0);
+    } else if (a == "--version") {
+      std::cout << "tonalink-host " TW_VERSION_STRING "\n";
+      return 0;
     } else if (a == "--module" && i + 1 < args.size()) {
       options.modulePath = args[++i];
     } else if (a == "--program-dir" && i + 1 < args.size()) {

@@ -1,15 +1,39 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# ./run package: the .deb passes lintian without errors; unpacked into a
-# scratch root (dpkg -x) every file is where the package lists it and the
-# tools run from there; as root it is also installed with dpkg -i, run from
-# /usr/bin and removed again (only when no package of that name is installed).
+# ./run package: every file is named with the project's version; the .deb
+# passes lintian without errors; unpacked into a scratch root (dpkg -x) every
+# file is where the package lists it and the tools run from there and tell
+# that version; as root it is also installed with dpkg -i, run from /usr/bin
+# and removed again (only when no package of that name is installed). The
+# Windows archives hold the files where they go, with README.txt and the
+# licence (the installer itself is tested by 75-windows-installer.sh).
 set -euo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
-deb=$(bash "$TW_ROOT/tools/commands/package.sh" --no-build)
-[ -f "$deb" ] || fail "package: no .deb"
+made=$(bash "$TW_ROOT/tools/commands/package.sh" --no-build)
+version=$(cat "$TW_BUILD/version.txt")
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version '$version' from project()"
+out=$TW_ROOT/out/package
+expected="$out/tanglewire_${version}_amd64.deb
+$out/tanglewire-$version-windows-setup.exe
+$out/tanglewire-$version-win64.zip
+$out/tanglewire-$version-win32.zip"
+[ "$made" = "$expected" ] || fail "./run package made $(echo $made), not $(echo $expected)"
+for f in $made; do [ -s "$f" ] || fail "package: $f is missing or empty"; done
+deb=$out/tanglewire_${version}_amd64.deb
 name=$(basename "$deb")
-[[ $name =~ ^tanglewire_[0-9.]+_amd64\.deb$ ]] || fail "package file name $name"
+file -b "$out/tanglewire-$version-windows-setup.exe" | grep -q "^PE32 executable (GUI).*Nullsoft" ||
+  fail "the setup is not an NSIS installer: $(file -b "$out/tanglewire-$version-windows-setup.exe")"
+for bits in 64 32; do
+  zip=$out/tanglewire-$version-win$bits.zip
+  listing=$(python3 -m zipfile -l "$zip" | awk 'NR > 1 {print $1}' | LC_ALL=C sort | tr '\n' ' ')
+  want="tanglewire-$version-win$bits/Gear/Generators/Tonalink.dll tanglewire-$version-win$bits/Gear/Generators/scales.txt tanglewire-$version-win$bits/LICENSE.txt tanglewire-$version-win$bits/README.txt tanglewire-$version-win$bits/VST2/tanglewire-vs.dll "
+  [ "$listing" = "$want" ] || fail "$(basename "$zip") holds $listing"
+  readme=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())' "$zip" "tanglewire-$version-win$bits/README.txt")
+  grep -q "Tanglewire $version for $bits-bit Windows" <<<"$readme" || fail "$(basename "$zip"): README.txt names no version or bitness"
+  python3 -c 'import sys, zipfile; sys.exit(b"GNU GENERAL PUBLIC LICENSE" not in zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))' \
+    "$zip" "tanglewire-$version-win$bits/LICENSE.txt" || fail "$(basename "$zip"): LICENSE.txt is not the licence"
+done
+echo "PASS: ./run package: the .deb, the Windows installer and both archives, named with version $version; the archives hold the files where they go, README.txt and LICENSE.txt"
 
 command -v lintian >/dev/null || fail "lintian is not installed (./run setup)"
 report=$(lintian "$deb" 2>/dev/null || true)
@@ -38,6 +62,10 @@ done
 info=$("$root/usr/bin/tanglewire-render" --info) || fail "unpacked tanglewire-render --info failed"
 grep -q "library  *$root/usr/bin/../lib/vst/tanglewire-vs.so" <<<"$info" || fail "unpacked tanglewire-render did not load the unpacked plug-in"
 grep -q '"pneumatic wire"' <<<"$info" || fail "unpacked tanglewire-render --info lists no programs"
+for tool in tanglewire-render tonalink-host; do
+  [ "$("$root/usr/bin/$tool" --version)" = "$tool $version" ] || fail "unpacked $tool --version: $("$root/usr/bin/$tool" --version)"
+done
+grep -q '^License: GPL-3+$' "$root/usr/share/doc/tanglewire/copyright" || fail "the copyright file grants no GPL-3+"
 scales=$(printf 'machine S tonalink\nscales S 3\n' | "$root/usr/bin/tonalink-host" -) || fail "unpacked tonalink-host failed"
 grep -q "message box" <<<"$scales" && fail "unpacked tonalink-host did not find its scales: $scales"
 zcat "$root/usr/share/man/man1/tanglewire-render.1.gz" | grep -q 'plot.*FILE' || fail "the man page lacks --plot"
