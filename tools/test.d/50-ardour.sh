@@ -93,3 +93,7 @@ if [ "$rc" -eq 3 ]; then
 elif [ "$rc" -ne 0 ]; then
   exit "$rc"
 fi
+
+# The musician's settings (sustain pedal, Scala tuning) found again after
+# Ardour reopens a session saved with them, through the chunk.
+bash "$here/musician.sh" --plugin "$plugin" --render "$TW_BUILD/hosts/tanglewire-render/tanglewire-render"
