@@ -15,7 +15,9 @@ enable_language(RC)
 add_link_options(-static -static-libgcc -static-libstdc++)
 
 # Programs built here run under wine: a prefix of this build folder's own,
-# headless, quiet (tools/wine/prefix.sh creates it).
+# headless, quiet (tools/wine/prefix.sh creates it). tools/test.d/70-windows.sh
+# gives it one persistent wineserver for the whole ctest run
+# (tools/wine/server.sh); a ctest run started by hand can do the same.
 set(TW_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 configure_file(${PROJECT_SOURCE_DIR}/tools/wine/wine-run.sh.in
                ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY

@@ -4,6 +4,7 @@
 #include "BodyFilter.h"
 #include "HeldSettings.h"
 #include "StringVoice.h"
+#include "TuningTable.h"
 #include "VoiceLanes.h"
 
 // Constructing thread. Initial settings, the note table and the eight voices
@@ -16,13 +17,7 @@ SynthEngine::SynthEngine() {
   fCurrentParams[kWarp] = 0.5f;
   warpSmoothed = fCurrentParams[kWarp];
 
-  // Equal temperament from 6.875 Hz three semitones up (note 0), in double.
-  const double r = 1.059463094359;
-  double x = 6.875 * r * r * r;
-  for (int i = 0; i < 128; ++i) {
-    noteFrequency[i] = static_cast<float>(x);
-    x = x * r;
-  }
+  fillEqualTemperament(noteFrequency);  // TuningTable.h
 
   // A voice or the lane data that cannot be made (out of memory) throws out
   // of this constructor, so the destructor never runs: what was made goes

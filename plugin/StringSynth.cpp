@@ -102,6 +102,7 @@ int32_t StringSynth::canDo(const char* text) {
 }
 
 void StringSynth::render(float** inputs, float** outputs, int32_t frames, bool replacing) {
+  serviceAudio();
   if (!outputs || !outputs[0] || !outputs[1]) return;
   engine.render(inputs, outputs, frames, replacing);
   // The last check: nothing that is not finite or beyond the bound leaves

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "AudioEffectX.h"
+#include "MusicianState.h"
 #include "SynthEngine.h"
 #include "SynthProgram.h"
 
@@ -75,13 +77,27 @@ class StringSynth : public AudioEffectX {
   int32_t controllerTarget(int32_t controller) const {
     return controller >= 0 && controller < kNumControllers ? ccToParam[controller] : -1;
   }
+  // The sustain pedal switch and the tuning (MusicianState.h).
+  MusicianState& musician() { return musicianState; }
 
  protected:
   int32_t ccToParam[kNumControllers];
   SynthProgram* programs;  // kNumPrograms records; null if they could not be made
   SynthEngine engine;
   Relaxed<uint32_t> outputTrips{0};  // written by the audio thread only
+  MusicianState musicianState{&getAeffect()->flags};
 
  private:
   void handleMidi(const VstMidiEvent& event);
+  void handleSysex(const VstMidiSysexEvent& event);
+  // Audio thread, before events and blocks: a tuning the control side
+  // published goes into the engine's table; a pedal switched off while
+  // down lets go of what it held.
+  void serviceAudio();
+  void liftPedal();
+  // Audio thread: the sustain pedal and the keys.
+  bool pedalDown = false;
+  bool keyDown[128] = {};
+  bool sustained[128] = {};  // let go while the pedal was down
+  std::vector<uint8_t> chunkBuffer;  // what getChunk lends with the settings block
 };

@@ -17,7 +17,7 @@ bool editorOutOfMemory() { return outOfMemory.load(); }
 
 StringSynthEdit::StringSynthEdit(audioMasterCallback audioMaster) : StringSynth(audioMaster) {
   setUniqueID(kUniqueId);
-  AEffEditor* newEditor = createStringSynthEditor(this, nullptr);
+  AEffEditor* newEditor = createStringSynthEditor(this, &musician());
   if (newEditor)
     setEditor(newEditor);
   else

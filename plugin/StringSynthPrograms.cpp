@@ -52,39 +52,69 @@ bool StringSynth::copyProgram(int32_t destination) {
   return true;
 }
 
+// A bank chunk is the 32 records, followed by the musician's settings block
+// while any of them is on (MusicianBlock.h); a program chunk is one record.
 int32_t StringSynth::getChunk(void** data, bool isPreset) {
   if (!programs) return 0;
   if (isPreset) {
     *data = &programs[currentProgram()];
     return kProgramChunkSize;
   }
-  *data = programs;
-  return kBankChunkSize;
+  const MusicianRecord settings = musicianState.record(currentProgram());
+  if (!settings.anyOn()) {
+    *data = programs;
+    return kBankChunkSize;
+  }
+  // Host's thread: the records are copied value by value, as setParameter
+  // may write one meanwhile.
+  static_assert(kBankChunkSize % kProgramChunkSize == 0);
+  SynthProgram copy[kNumPrograms];
+  for (int i = 0; i < kNumPrograms; ++i) copy[i].copyFrom(programs[i]);
+  chunkBuffer.assign(reinterpret_cast<const uint8_t*>(copy),
+                     reinterpret_cast<const uint8_t*>(copy) + kBankChunkSize);
+  appendMusicianBlock(settings, chunkBuffer);
+  *data = chunkBuffer.data();
+  return int32_t(chunkBuffer.size());
 }
 
 int32_t StringSynth::setChunk(void* data, int32_t byteSize, bool isPreset) {
   if (!programs || !data) return 0;
   SynthProgram* first = isPreset ? &programs[currentProgram()] : programs;
   const int count = isPreset ? 1 : kNumPrograms;
-  if (byteSize != kProgramChunkSize * count) return 0;
+  const int32_t recordBytes = kProgramChunkSize * count;
+  if (isPreset ? byteSize != recordBytes : byteSize < recordBytes) return 0;
   // The host may hand back the very block getChunk lent it, so the records
   // are staged first; then each value is stored whole, as setParameter on
   // the audio thread may write one of them meanwhile.
   SynthProgram staged[kNumPrograms];
   const auto* bytes = static_cast<const unsigned char*>(data);
   const auto* bank = reinterpret_cast<const unsigned char*>(programs);
-  const bool lentRecords = bytes >= bank && bytes + byteSize <= bank + kBankChunkSize &&
+  const bool lentRecords = bytes >= bank && bytes + recordBytes <= bank + kBankChunkSize &&
                            (bytes - bank) % kProgramChunkSize == 0;
   if (lentRecords) {
     // Whole records of our own bank, as getChunk lends them.
     const auto* lent = reinterpret_cast<const SynthProgram*>(data);
     for (int i = 0; i < count; ++i) staged[i].copyFrom(lent[i]);
   } else {
-    std::memcpy(staged, data, size_t(byteSize));
+    std::memcpy(staged, data, size_t(recordBytes));
   }
+  // The settings block after a bank; without one, or with one that is
+  // damaged or whose tuning does not load, every setting is off.
+  MusicianRecord settings;
+  const bool withSettings =
+      !isPreset && byteSize > recordBytes &&
+      readMusicianBlock(bytes + recordBytes, size_t(byteSize - recordBytes), settings);
   for (int i = 0; i < count; ++i) {
     staged[i].terminateName();
     first[i].copyFrom(staged[i]);
+  }
+  if (isPreset) return 1;
+  if (withSettings && musicianState.apply(settings)) {
+    // A session saved with the settings block plays as it was saved: its
+    // program is applied.
+    if (validProgram(settings.program)) setProgram(settings.program);
+  } else {
+    musicianState.reset();
   }
   return 1;
 }

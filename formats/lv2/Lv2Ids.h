@@ -12,6 +12,15 @@
 // the current program (an atom:Int).
 #define TW_LV2_STATE_BANK TW_LV2_URI "#bank"
 #define TW_LV2_STATE_PROGRAM TW_LV2_URI "#currentProgram"
+// The musician's settings (sustain pedal, tuning) while any is on: the
+// block the VST 2.x bank chunk carries after the bank, as an atom:Chunk.
+#define TW_LV2_STATE_MUSICIAN TW_LV2_URI "#musician"
+// Parameters a host shows and sets with patch:Set messages on the MIDI
+// input: the Scala scale file to load (an atom:Path; its keyboard mapping
+// of the same name beside it is loaded too) and the sustain pedal switch
+// (an atom:Bool).
+#define TW_LV2_PARAM_SCALA_FILE TW_LV2_URI "#scalaFile"
+#define TW_LV2_PARAM_SUSTAIN TW_LV2_URI "#sustainPedal"
 
 // Ports 0..37 are the parameters in the order of their indices, then the
 // MIDI input and the two audio outputs.

@@ -24,12 +24,14 @@ const char* const kPrefixes =
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf:  <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+    "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 // The table's name without its padding blanks, inner runs of blanks as one.
 std::string displayName(const char* raw) {
@@ -134,6 +136,17 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 std::string pluginTurtle(const std::vector<std::string>& symbols, const char* uiBinary) {
   std::string t = kPrefixes;
+  // The musician's parameters, set by the host with patch:Set.
+  t += "<" TW_LV2_PARAM_SCALA_FILE ">\n"
+       "    a lv2:Parameter ;\n"
+       "    rdfs:label \"Scala tuning file\" ;\n"
+       "    rdfs:comment \"A .scl scale; a .kbm keyboard mapping of the same name beside it is read too\" ;\n"
+       "    rdfs:range atom:Path .\n\n"
+       "<" TW_LV2_PARAM_SUSTAIN ">\n"
+       "    a lv2:Parameter ;\n"
+       "    rdfs:label \"Sustain pedal\" ;\n"
+       "    rdfs:comment \"Controller 64 holds notes\" ;\n"
+       "    rdfs:range atom:Bool .\n\n";
   t += "<" TW_LV2_URI ">\n"
        "    a lv2:Plugin , lv2:InstrumentPlugin ;\n"
        "    doap:name \"Tanglewire\" ;\n"
@@ -141,8 +154,9 @@ std::string pluginTurtle(const std::vector<std::string>& symbols, const char* ui
        "    lv2:project <" TW_LV2_URI "#project> ;\n"
        "    lv2:minorVersion 1 ;\n    lv2:microVersion 0 ;\n"
        "    lv2:requiredFeature urid:map ;\n"
-       "    lv2:optionalFeature lv2:hardRTCapable ;\n"
-       "    lv2:extensionData state:interface ;\n"
+       "    lv2:optionalFeature lv2:hardRTCapable , work:schedule ;\n"
+       "    lv2:extensionData state:interface , work:interface ;\n"
+       "    patch:writable <" TW_LV2_PARAM_SCALA_FILE "> , <" TW_LV2_PARAM_SUSTAIN "> ;\n"
        "    ui:ui <" TW_LV2_UI_URI "> ;\n"
        "    lv2:port ";
   for (int i = 0; i < kNumParams; ++i) {
@@ -167,7 +181,7 @@ std::string pluginTurtle(const std::vector<std::string>& symbols, const char* ui
   }
   t += "[\n        a lv2:InputPort , atom:AtomPort ;\n"
        "        atom:bufferType atom:Sequence ;\n"
-       "        atom:supports midi:MidiEvent ;\n"
+       "        atom:supports midi:MidiEvent , patch:Message ;\n"
        "        lv2:designation lv2:control ;\n"
        "        lv2:index " + std::to_string(kLv2PortMidiIn) + " ;\n"
        "        lv2:symbol \"midi_in\" ;\n        lv2:name \"MIDI In\"\n    ] , ";

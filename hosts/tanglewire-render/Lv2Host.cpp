@@ -356,6 +356,10 @@ bool Lv2Host::render(const MidiSong& song, const RenderPlan& plan, BlockSink& si
     seq->body.pad = 0;
     while (next < frames.size() && frames[next] < pos + uint64_t(n)) {
       const MidiEvent& ev = song.events[next];
+      if (ev.size == 0) {  // system-exclusive: not sent to an LV2 plug-in here
+        ++next;
+        continue;
+      }
       auto* out = reinterpret_cast<LV2_Atom_Event*>(
           reinterpret_cast<uint8_t*>(&seq->body) + seq->atom.size);
       out->time.frames = int64_t(frames[next] - pos);

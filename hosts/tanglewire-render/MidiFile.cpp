@@ -60,6 +60,14 @@ class TrackReader {
         uint32_t length = 0;
         if (!readVarLen(length, error)) return false;
         if (size_ - pos_ < length) return fail("system-exclusive event cut short", error);
+        if (status == 0xF0) {  // F7 packets (continuations, escapes) are skipped
+          MidiEvent ev;
+          ev.tick = tick;
+          ev.track = track_;
+          ev.sysex.push_back(0xF0);
+          ev.sysex.insert(ev.sysex.end(), p_ + pos_, p_ + pos_ + length);
+          song_.events.push_back(std::move(ev));
+        }
         pos_ += length;
         running = 0;  // system-exclusive and meta events cancel running status
       } else if (status == 0xFF) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Standard MIDI File reader (formats 0 and 1): channel messages with their
+// Standard MIDI File reader (formats 0 and 1): channel and system-exclusive
+// (F0) messages with their
 // absolute tick, the tempo map, and the conversion of ticks to sample frames.
 #pragma once
 
@@ -16,7 +17,8 @@ struct MidiEvent {
   uint64_t tick = 0;   // absolute time in file ticks
   uint32_t track = 0;  // index of the track chunk it came from
   uint8_t bytes[3] = {0, 0, 0};
-  uint8_t size = 0;    // 2 or 3: channel messages only
+  uint8_t size = 0;    // 2 or 3 for a channel message, 0 for a system-exclusive one
+  std::vector<uint8_t> sysex;  // F0 and the event's bytes (a complete message ends in F7)
 };
 
 struct TempoChange {

@@ -38,6 +38,8 @@ const char* usageText() {
          "  --preset FILE            (--lv2) apply an LV2 preset file\n"
          "  --info                   print identity, pins, parameters and programs\n"
          "  --program N|NAME         select a program by index or by name\n"
+         "  --sustain                switch the sustain pedal (controller 64) on\n"
+         "  --scl FILE [--kbm FILE]  play in a Scala tuning, with a keyboard mapping\n"
          "  --param NAME|INDEX=V     set a parameter to V (0 to 1); may repeat\n"
          "  --rate HZ                sample rate (default 44100)\n"
          "  --block FRAMES           block size (default 512)\n"
@@ -119,6 +121,13 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         error = "--program needs an index or a name";
         return false;
       }
+    } else if (arg == "--sustain") {
+      if (!noValue()) return false;
+      o.sustain = true;
+    } else if (arg == "--scl") {
+      if (!takeValue(o.sclPath)) return false;
+    } else if (arg == "--kbm") {
+      if (!takeValue(o.kbmPath)) return false;
     } else if (arg == "--lv2") {
       if (!takeValue(o.lv2Uri)) return false;
       if (o.lv2Uri.empty()) {
@@ -202,6 +211,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     }
   }
   if (o.help || o.version) return true;
+  if (!o.kbmPath.empty() && o.sclPath.empty()) {
+    error = "--kbm needs a scale: add --scl FILE";
+    return false;
+  }
   if (!o.midiPath.empty() && o.outPath.empty()) {
     error = "no output file: add -o OUT.wav";
     return false;

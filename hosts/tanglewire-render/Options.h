@@ -24,6 +24,8 @@ struct Options {
   std::string presetPath;  // an LV2 preset file to apply (with lv2Uri)
   std::string plotPath;    // picture of the render (needs a song)
   std::vector<ParamSetting> params;
+  std::string sclPath, kbmPath;  // a Scala tuning (and its keyboard mapping)
+  bool sustain = false;          // the sustain pedal switched on
   int sampleRate = 44100;
   int blockSize = 512;
   double tailSeconds = 2.0;

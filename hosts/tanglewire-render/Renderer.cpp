@@ -18,7 +18,8 @@ class EventList {
  public:
   explicit EventList(size_t capacity)
       : storage_(new intptr_t[2 + std::max<size_t>(capacity, 2)]()),
-        midi_(std::max<size_t>(capacity, 1)) {}
+        midi_(std::max<size_t>(capacity, 1)),
+        sysex_(std::max<size_t>(capacity, 1)) {}
   VstEvents* list() { return reinterpret_cast<VstEvents*>(storage_.get()); }
   void clear() { list()->numEvents = 0; }
   // The pointer array runs past the two entries the record declares.
@@ -28,6 +29,17 @@ class EventList {
   }
   void add(const MidiEvent& ev, int deltaFrames) {
     VstEvents* l = list();
+    if (!ev.sysex.empty()) {
+      VstMidiSysexEvent& x = sysex_[size_t(l->numEvents)];
+      x = VstMidiSysexEvent{};
+      x.type = kVstSysExType;
+      x.byteSize = sizeof(VstMidiSysexEvent);
+      x.deltaFrames = deltaFrames;
+      x.dumpBytes = int32_t(ev.sysex.size());
+      x.sysexDump = const_cast<char*>(reinterpret_cast<const char*>(ev.sysex.data()));
+      slots()[l->numEvents++] = reinterpret_cast<VstEvent*>(&x);
+      return;
+    }
     VstMidiEvent& m = midi_[size_t(l->numEvents)];
     std::memset(&m, 0, sizeof m);
     m.type = kVstMidiType;
@@ -41,6 +53,7 @@ class EventList {
  private:
   std::unique_ptr<intptr_t[]> storage_;  // numEvents, reserved, then the pointers
   std::vector<VstMidiEvent> midi_;
+  std::vector<VstMidiSysexEvent> sysex_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "InfoTable.h"
 #include "Lookup.h"
 #include "Lv2Run.h"
+#include "MusicianOptions.h"
 #include "MidiFile.h"
 #include "Options.h"
 #include "OutputSink.h"
@@ -75,6 +76,8 @@ int run(const Options& o) {
     indices.push_back(index);
   }
   for (size_t i = 0; i < indices.size(); ++i) host.setParameter(indices[i], o.params[i].value);
+  if ((o.sustain || !o.sclPath.empty()) && !applyMusicianSettings(host, o, error))
+    return fail(kExitBadInput, error);
 
   if (o.info) std::fputs(infoReport(host, pluginPath).c_str(), stdout);
   if (!o.saveFxpPath.empty() && !saveProgramFile(host, o.saveFxpPath, o.saveChunks, error))

@@ -246,6 +246,18 @@ struct VstMidiEvent {
   char reserved2;
 };
 
+// A system-exclusive message: dumpBytes bytes from F0 to F7 at sysexDump.
+struct VstMidiSysexEvent {
+  int32_t type;  // kVstSysExType
+  int32_t byteSize;
+  int32_t deltaFrames;
+  int32_t flags;
+  int32_t dumpBytes;
+  intptr_t reserved1;
+  char* sysexDump;
+  intptr_t reserved2;
+};
+
 enum VstPinPropertiesFlags : int32_t {
   kVstPinIsActive = 1 << 0,
   kVstPinIsStereo = 1 << 1,

@@ -103,12 +103,24 @@ struct MenuFixture : ::testing::Test {
 };
 
 TEST(MusicianMenuOff, WithoutSettingsARightClickOpensNothing) {
-  StringSynthEdit effect(quietHost);  // the plug-in's own editor: no settings yet
+  StringSynth effect(quietHost);
+  StringSynthEditor editor(&effect);  // no settings
+  ASSERT_TRUE(editor.open(nullptr));
+  editor.getFrame()->onMouseDown(kBackground, kRButton);
+  EXPECT_EQ(editor.getFrame()->getModalView(), nullptr);
+  EXPECT_EQ(editor.getMenu(), nullptr);
+  editor.close();
+}
+
+// The plug-in's own editor switches the effect's own settings.
+TEST(MusicianMenuOff, ThePluginsEditorHasTheEffectsSettings) {
+  StringSynthEdit effect(quietHost);
   auto* editor = static_cast<StringSynthEditor*>(effect.getEditor());
   ASSERT_TRUE(editor->open(nullptr));
   editor->getFrame()->onMouseDown(kBackground, kRButton);
-  EXPECT_EQ(editor->getFrame()->getModalView(), nullptr);
-  EXPECT_EQ(editor->getMenu(), nullptr);
+  EXPECT_NE(editor->getMenu(), nullptr);
+  EXPECT_STREQ(effect.musician().tuningName(), "12-tone equal");
+  editor->close();
 }
 
 TEST_F(MenuFixture, RightClickOpensTheMenuOnlyOutsideTheControls) {

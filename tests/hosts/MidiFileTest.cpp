@@ -73,14 +73,21 @@ TEST(MidiFile, FormatOneMergesTracksByTimeKeepingTrackOrderForTies) {
   EXPECT_EQ(song.tempos[0].microsPerQuarter, 250000u);
 }
 
-TEST(MidiFile, MetaAndSysExAreSkippedAndCancelRunningStatus) {
+// Meta events are skipped; an F0 system-exclusive event is kept whole (F0
+// and its bytes), an F7 packet skipped; both cancel running status.
+TEST(MidiFile, MetaSkippedSysExKeptAndBothCancelRunningStatus) {
   Track ok;
   ok.ev(0, {0x90, 60, 1})
       .ev(0, {0xFF, 0x03, 3, 'a', 'b', 'c'})
       .ev(0, {0xF0, 2, 0x7E, 0xF7})
+      .ev(0, {0xF7, 1, 0x01})
       .ev(0, {0x90, 61, 1})
       .end();
-  EXPECT_EQ(parseOk(smf(0, 96, {ok})).events.size(), 2u);
+  const MidiSong song = parseOk(smf(0, 96, {ok}));
+  ASSERT_EQ(song.events.size(), 3u);
+  EXPECT_EQ(song.events[1].size, 0u);
+  EXPECT_EQ(song.events[1].sysex, (std::vector<uint8_t>{0xF0, 0x7E, 0xF7}));
+  EXPECT_EQ(song.events[2].bytes[1], 61);
 
   Track bad;
   bad.ev(0, {0x90, 60, 1}).ev(0, {0xFF, 0x01, 0}).ev(0, {61, 1}).end();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "SmfBuilder.h"
 #include "ToolRunner.h"
 
 using namespace twtest;
@@ -88,4 +89,50 @@ TEST(RenderSynth, RendersTheDemoPhraseWithFiniteSamples) {
                                                 "--block", "256", "--format", "24"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("2 channels, 44100 Hz, 24-bit"), std::string::npos) << r.out;
+}
+
+// The musician's settings from the command line and in the song: the pedal
+// holds a note past its note-off, a Scala tuning and a tuning message in
+// the file change the pitch; everything off renders as before.
+TEST(RenderSynth, SustainScalaAndTuningMessages) {
+  const ScratchDir scratch;
+  // 96 ticks per quarter, 120 bpm: pedal down, a note of a quarter, pedal up
+  // after four.
+  Track pedal;
+  pedal.ev(0, {0xB0, 64, 127}).ev(0, {0x90, 60, 100}).ev(96, {0x80, 60, 0}).ev(384, {0xB0, 64, 0}).end(96);
+  writeBytes(scratch / "pedal.mid", smf(0, 96, {pedal}));
+  // A single-note tuning change of key 60 to 60.5 before the note.
+  Track tuned;
+  tuned.ev(0, {0xF0, 11, 0x7F, 0x7F, 0x08, 0x02, 0x00, 0x01, 60, 60, 0x40, 0x00, 0xF7})
+      .ev(0, {0x90, 60, 100})
+      .ev(96, {0x80, 60, 0})
+      .end(96);
+  writeBytes(scratch / "tuned.mid", smf(0, 96, {tuned}));
+  Track plain;
+  plain.ev(0, {0x90, 60, 100}).ev(96, {0x80, 60, 0}).end(96);
+  writeBytes(scratch / "plain.mid", smf(0, 96, {plain}));
+  writeBytes(scratch / "fifths.scl", {'f', '\n', '2', '\n', '3', '/', '2', '\n', '2', '/', '1', '\n'});
+  writeBytes(scratch / "bad.scl", {'f', '\n', '1', '\n', '0', '/', '1', '\n'});
+
+  auto hash = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"-o", scratch / "out.wav", "--sha256", "--tail", "1"});
+    const ToolResult r = synth(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  };
+  const std::string pedalOff = hash({scratch / "pedal.mid"});
+  EXPECT_NE(hash({scratch / "pedal.mid", "--sustain"}), pedalOff);
+  // Without controller 64 in the song the pedal changes nothing.
+  const std::string plainHash = hash({scratch / "plain.mid"});
+  EXPECT_EQ(hash({scratch / "plain.mid", "--sustain"}), plainHash);
+  // Key 60 is degree 0 of a Scala scale: the same pitch; key 61 would not be.
+  EXPECT_EQ(hash({scratch / "plain.mid", "--scl", scratch / "fifths.scl", "--program", "8"}),
+            hash({scratch / "plain.mid", "--program", "8"}));
+  EXPECT_NE(hash({scratch / "tuned.mid"}), plainHash);
+
+  const ToolResult bad = synth({scratch / "plain.mid", "-o", scratch / "x.wav", "--scl", scratch / "bad.scl"});
+  EXPECT_EQ(bad.exitCode, 3);
+  EXPECT_NE(bad.err.find("zero or negative"), std::string::npos) << bad.err;
+  const ToolResult kbmAlone = synth({scratch / "plain.mid", "-o", scratch / "x.wav", "--kbm", scratch / "x.kbm"});
+  EXPECT_EQ(kbmAlone.exitCode, 2);
 }

@@ -6,6 +6,9 @@
 // them (one table of cases rendered through both formats).
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
 #include <atomic>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "../hosts/ToolRunner.h"
+#include "../plugin/MtsDump.h"
 #include "Lv2Host.h"
 #include "PluginHost.h"
 #include "Renderer.h"
@@ -431,3 +435,73 @@ TEST(Lv2AndVst, OutOfRangeValuesAreHeldAlike) {
 }
 
 }  // namespace
+
+// The musician's settings through LV2: the pedal switched by a patch:Set
+// message and a MIDI Tuning Standard dump on the MIDI input go into the
+// state as the settings block, and come back in a new instance; a state
+// without the block has them off.
+TEST_F(Lv2Plugin, MusicianSettingsTravelWithTheState) {
+  const char* kMusicianKey = "http://tanglewire-audio.example/plugins/tanglewire#musician";
+  Stored plain = save();
+  EXPECT_EQ(plain.values.count(host.map(kMusicianKey)), 0u);  // everything off: as before
+
+  LV2_URID_Map* map = const_cast<LV2_URID_Map*>(
+      static_cast<const LV2_URID_Map*>(host.features()[0]->data));
+  LV2_Atom_Forge forge;
+  lv2_atom_forge_init(&forge, map);
+  static uint64_t buffer[512];
+  lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(buffer), sizeof buffer);
+  LV2_Atom_Forge_Frame seqFrame, objFrame;
+  lv2_atom_forge_sequence_head(&forge, &seqFrame, 0);
+  lv2_atom_forge_frame_time(&forge, 0);
+  lv2_atom_forge_object(&forge, &objFrame, 0, host.map(LV2_PATCH__Set));
+  lv2_atom_forge_key(&forge, host.map(LV2_PATCH__property));
+  lv2_atom_forge_urid(&forge, host.map("http://tanglewire-audio.example/plugins/tanglewire#sustainPedal"));
+  lv2_atom_forge_key(&forge, host.map(LV2_PATCH__value));
+  lv2_atom_forge_bool(&forge, true);
+  lv2_atom_forge_pop(&forge, &objFrame);
+  // A bulk dump: every key a quarter tone up.
+  const std::vector<uint8_t> dump = mtsBulkDump("LV2 quarter up  ", 0.5);
+  lv2_atom_forge_frame_time(&forge, 0);
+  lv2_atom_forge_atom(&forge, uint32_t(dump.size()), host.map(LV2_MIDI__MidiEvent));
+  lv2_atom_forge_write(&forge, dump.data(), uint32_t(dump.size()));
+  lv2_atom_forge_pop(&forge, &seqFrame);
+  static float out[2][64];
+  lilv_instance_connect_port(host.instance(), 38, buffer);
+  lilv_instance_connect_port(host.instance(), 39, out[0]);
+  lilv_instance_connect_port(host.instance(), 40, out[1]);
+  lilv_instance_run(host.instance(), 64);
+
+  Stored withSettings = save();
+  ASSERT_EQ(withSettings.values.count(host.map(kMusicianKey)), 1u);
+  const auto& block = withSettings.values[host.map(kMusicianKey)];
+  EXPECT_EQ(block.second, host.map(LV2_ATOM__Chunk));
+  ASSERT_GT(block.first.size(), 12u);
+  EXPECT_EQ(std::string(block.first.begin(), block.first.begin() + 4), "TWMU");
+  const std::string bytes(block.first.begin(), block.first.end());
+  EXPECT_NE(bytes.find("LV2 quarter up"), std::string::npos);
+
+  // A new instance restores them, and saves the same block again.
+  Lv2Host other;
+  std::string error;
+  ASSERT_TRUE(other.load(kUri, TW_LV2_BUNDLE, 44100, 64, error)) << error;
+  const auto* otherState = static_cast<const LV2_State_Interface*>(
+      lilv_instance_get_extension_data(other.instance(), LV2_STATE__interface));
+  ASSERT_NE(otherState, nullptr);
+  // The keys are the same URIDs in both hosts' maps only by name: re-key.
+  Stored moved;
+  for (const auto& [key, value] : withSettings.values)
+    moved.values[other.map(host.unmap(key))] = {value.first, other.map(host.unmap(value.second))};
+  ASSERT_EQ(otherState->restore(lilv_instance_get_handle(other.instance()), retrieveFrom, &moved, 0,
+                                nullptr),
+            LV2_STATE_SUCCESS);
+  Stored again;
+  ASSERT_EQ(otherState->save(lilv_instance_get_handle(other.instance()), storeInto, &again, 0, nullptr),
+            LV2_STATE_SUCCESS);
+  ASSERT_EQ(again.values.count(other.map(kMusicianKey)), 1u);
+  EXPECT_EQ(again.values[other.map(kMusicianKey)].first, block.first);
+
+  // The state without the block switches them off.
+  ASSERT_EQ(restore(plain), LV2_STATE_SUCCESS);
+  EXPECT_EQ(save().values.count(host.map(kMusicianKey)), 0u);
+}

@@ -220,7 +220,8 @@ TEST_F(PluginBank, ChunkSizesRefused) {
       reinterpret_cast<const unsigned char*>(synth->getPrograms()),
       reinterpret_cast<const unsigned char*>(synth->getPrograms() + kNumPrograms));
   for (int32_t size : {175, 177, 0, -176, 5632}) EXPECT_EQ(synth->setChunk(bytes.data(), size, true), 0) << size;
-  for (int32_t size : {5631, 5633, 0, 176, -5632}) EXPECT_EQ(synth->setChunk(bytes.data(), size, false), 0) << size;
+  // A bank chunk may be longer (the settings block follows the records).
+  for (int32_t size : {5631, 0, 176, -5632}) EXPECT_EQ(synth->setChunk(bytes.data(), size, false), 0) << size;
   EXPECT_EQ(synth->setChunk(nullptr, 176, true), 0);
   EXPECT_EQ(std::memcmp(before.data(), synth->getPrograms(), before.size()), 0);
 }

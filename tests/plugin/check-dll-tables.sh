@@ -23,7 +23,7 @@ echo "imports: $imports"
 [ -n "$imports" ] || { echo "$dll: no import table found" >&2; exit 1; }
 for name in $imports; do
   case $name in
-    kernel32.dll|user32.dll|gdi32.dll|msvcrt.dll) ;;
+    kernel32.dll|user32.dll|gdi32.dll|comdlg32.dll|msvcrt.dll) ;;  # comdlg32: the Open dialog of the tuning menu
     *) echo "$dll: imports $name, which not every Windows has" >&2; exit 1 ;;
   esac
 done

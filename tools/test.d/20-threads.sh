@@ -15,6 +15,7 @@ cmake -S "$ROOT" -B "$BUILD_TSAN" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # binary (relative to the build) and the gtest filter of its threaded cases
 runs=(
   "tests/threads/threads_test *"
+  "tests/threads/musician_threads_test *"
   "tests/threads/tonalink_threads_test *"
   "tests/torture/plugin_torture_test *"
   "tests/scalepeer/tonalink_test TonalinkBinding.ChordListSwapsWhileTicking"

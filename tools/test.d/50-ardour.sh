@@ -47,6 +47,30 @@ fi
 wav_check 0 >/dev/null || { echo "FAIL: the sound check refused a peak of 20 with no limit"; exit 1; }
 echo "PASS: sound check: $out"
 
+# The sorting of sanitizer reports (./run hostcheck-asan): a report whose
+# stacks hold no frame of ours is the host's; one with a frame of our library
+# or sources (here only where the memory was freed) is ours and fails.
+cat >"$fake/asan.1" <<LOG
+==1==ERROR: AddressSanitizer: attempting double-free on 0x602000000010 in thread T3:
+    #0 0x7f00 in __interceptor_free ../../../../src/libsanitizer/asan/asan_malloc_linux.cpp:52
+    #1 0x7f01 in ARDOUR::ExportGraphBuilder::reset() (/usr/lib/ardour7/libardour.so.3+0x5a1b2c)
+SUMMARY: AddressSanitizer: double-free ../../../../src/libsanitizer/asan/asan_malloc_linux.cpp:52 in __interceptor_free
+==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x603000000040 at pc 0x7f02 bp 0x7f03 sp 0x7f04
+READ of size 4 at 0x603000000040 thread T5
+    #0 0x7f05 in ARDOUR::LV2Plugin::run(unsigned int, bool) (/usr/lib/ardour7/libardour.so.3+0x4b0c1d)
+freed by thread T0 here:
+    #0 0x7f06 in operator delete(void*) ../../../../src/libsanitizer/asan/asan_new_delete.cpp:152
+    #1 0x7f07 in tw::Voice::release() $TW_ROOT/engine/Voice.cpp:88
+SUMMARY: AddressSanitizer: heap-use-after-free (/usr/lib/ardour7/libardour.so.3+0x4b0c1d)
+LOG
+if out=$(python3 "$here/asan_reports.py" "$TW_ROOT" "$fake/asan.1") ||
+   [[ $out != *"OURS: asan.1: heap-use-after-free, first frame of ours: tw::Voice::release() $TW_ROOT/engine/Voice.cpp:88"* ]] ||
+   [[ $out != *"host: 1x attempting double-free at ARDOUR::ExportGraphBuilder::reset()"* ]]; then
+  echo "FAIL: the sanitizer reports were not sorted into ours and Ardour's: $out"; exit 1
+fi
+python3 "$here/asan_reports.py" "$TW_ROOT" >/dev/null || { echo "FAIL: no sanitizer report counted as a fault"; exit 1; }
+echo "PASS: sanitizer reports: one of ours, one of Ardour's"
+
 plugin=$TW_BUILD/plugin/tanglewire-vs.so
 for program in 0 4; do
   bash "$here/check.sh" --plugin "$plugin" --name Tanglewire --expect-params 38 \
@@ -69,3 +93,7 @@ if [ "$rc" -eq 3 ]; then
 elif [ "$rc" -ne 0 ]; then
   exit "$rc"
 fi
+
+# The musician's settings (sustain pedal, Scala tuning) found again after
+# Ardour reopens a session saved with them, through the chunk.
+bash "$here/musician.sh" --plugin "$plugin" --render "$TW_BUILD/hosts/tanglewire-render/tanglewire-render"

@@ -22,12 +22,8 @@ done
 scratch=$(mktemp -d "$BUILD/windows-installer.XXXXXX")
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
-cleanup() {
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'rm -rf "$scratch"' EXIT   # run after the wine server is stopped
+. "$ROOT/tools/wine/server.sh"
 
 started=$SECONDS
 bash "$ROOT/packaging/windows/package-windows.sh" "$version" "$scratch/new" >/dev/null
@@ -39,7 +35,7 @@ for bits in 64 32; do
   (cd "$scratch/zip$bits" && cmake -E tar xf "$scratch/new/tanglewire-$version-win$bits.zip")
 done
 bash "$ROOT/tools/wine/prefix.sh" "$WINEPREFIX" >/dev/null || fail "the scratch wine prefix could not be made"
-/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1  # its own output, so no caller's pipe stays open
+wine_server_start "$WINEPREFIX" || fail "no persistent wine server for the scratch prefix"
 
 c=$WINEPREFIX/drive_c
 win() { timeout 120 /usr/lib/wine/wine "$@"; }

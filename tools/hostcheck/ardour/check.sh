@@ -24,6 +24,9 @@
 # frame of the plug-in in either backtrace). The play step fails when the
 # export's peak passes --max-peak (default 16, +24 dBFS; 0 turns the limit
 # off).
+# HC_PRELOAD (environment): libraries preloaded into every Ardour process
+# (LD_PRELOAD: the scanner, the sessions and their children), such as the
+# sanitizer runtime of a plug-in built with one (./run hostcheck-asan).
 set -uo pipefail
 export LC_ALL=C
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -219,6 +222,8 @@ write_run_settings
 # Runs one Ardour process, bounded in time, its output in logs/NAME.log;
 # returns its exit status (also kept in logs/NAME.rc).
 CRASH='Segmentation fault|SIGSEGV|SIGABRT|Aborted|core dumped|terminate called|double free|free\(\): invalid|corrupted|stack smashing'
+PRELOAD_ENV=()
+[ -z "${HC_PRELOAD:-}" ] || PRELOAD_ENV=(LD_PRELOAD="$HC_PRELOAD")
 PROCESSES=()
 run_ardour() { # name seconds command...
   local name=$1 limit=$2 rc; shift 2
@@ -238,7 +243,7 @@ run_ardour() { # name seconds command...
 # more from the session as it was before, saying so; the crashed log is kept
 # as logs/NAME.crash.log. A crash with a frame of ours is never retried.
 REPO=$(cd "$HERE/../../.." && pwd)
-OURS="tanglewire[^/ ]*\.so|$(basename "$PLUGIN_ID" | sed 's/[][\.*^$|+?(){}]/\\&/g')|$REPO/(plugin|engine|platform|editor|scalepeer)/"
+OURS="tanglewire[^/ ]*\.so|$(basename "$PLUGIN_ID" | sed 's/[][\.*^$|+?(){}]/\\&/g')|$REPO/(plugin|engine|platform|editor|formats|scalepeer)/"
 GDB=$(command -v gdb || true)
 RETRIED=()
 gdb_rc() { # log: the exit status the process under gdb ended with
@@ -257,12 +262,13 @@ crashed_in_ardour() { # log: died of a signal, backtrace without a frame of ours
 lua_once() { # name seconds
   local rc got
   if [ -z "$GDB" ]; then
-    run_ardour "$1" "$2" ardour7-lua "$HERE/lua/$1.lua" "$W/run.lua"
+    run_ardour "$1" "$2" env "${PRELOAD_ENV[@]}" ardour7-lua "$HERE/lua/$1.lua" "$W/run.lua"
     return
   fi
   run_ardour "$1" "$2" "$GDB" -q -batch -nx -ex "set debuginfod enabled off" \
     -ex "set print thread-events off" -ex "set print inferior-events off" \
     -ex "handle SIGPIPE SIGUSR1 SIGUSR2 SIG32 SIG33 SIG34 SIG35 nostop noprint pass" \
+    ${HC_PRELOAD:+-ex "set environment LD_PRELOAD=$HC_PRELOAD"} \
     -ex run -ex "thread apply all bt 40" --args /bin/sh "$(command -v ardour7-lua)" \
     "$HERE/lua/$1.lua" "$W/run.lua"
   rc=$?
@@ -309,7 +315,7 @@ why_stopped() { # process
 # ---- scan: Ardour's scanner loads the plug-in and records it (VST only; LV2
 # plug-ins are found through their bundle's description at start-up)
 if [ "$FORMAT" = vst ]; then
-  run_ardour scanner 60 env LD_LIBRARY_PATH="$ARDOUR_LIB" "$ARDOUR_LIB/ardour-vst-scanner" -f "$PLUGIN_ID"
+  run_ardour scanner 60 env LD_LIBRARY_PATH="$ARDOUR_LIB" "${PRELOAD_ENV[@]}" "$ARDOUR_LIB/ardour-vst-scanner" -f "$PLUGIN_ID"
   rc=$?
   cache=$(sed -n 's/.*Saved VST2 plugin cache to //p' "$W/logs/scanner.log" | tail -n 1)
   entry=$(grep -o '<VST2Info [^>]*>' "$cache" 2>/dev/null | head -n 1)
