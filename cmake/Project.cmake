@@ -28,6 +28,10 @@ endif()
 # ThreadSanitizer: the runtime goes into executables only, so a module
 # loaded with dlopen runs under its host executable's runtime.
 option(TW_TSAN "Build with ThreadSanitizer" OFF)
+option(TW_AVX512 "Build the AVX-512 path (chosen at run time where the CPU has it)" ON)
+if(TW_AVX512)
+  add_compile_definitions(TW_AVX512=1)
+endif()
 if(TW_TSAN)
   if(TW_SANITIZE)
     message(FATAL_ERROR "TW_TSAN and TW_SANITIZE exclude each other")
@@ -109,9 +113,11 @@ function(tw_add_present_subdirs)
 endfunction()
 
 # tw_mark_avx2_sources(file...)
-# Compiles each file named *Avx2.cpp among the given ones for AVX2 (no FMA;
-# contraction stays off), in the calling directory's scope. Only those units
-# hold AVX2 code; the engine picks them at run time from the CPU.
+# Compiles each file named *Avx2.cpp among the given ones for AVX2, and each
+# *Avx512.cpp for AVX-512F (no FMA; contraction stays off), in the calling
+# directory's scope. Only those units hold such code; the engine picks them
+# at run time from the CPU. Where TW_AVX512 is off the *Avx512.cpp units are
+# compiled for AVX2 and the engine never offers the AVX-512 path.
 # On Windows the stack is aligned to 16 bytes (4 on 32-bit) while gcc
 # spills AVX registers with aligned moves; the assembler writes those as
 # unaligned moves there, which cost the same.
@@ -120,9 +126,15 @@ function(tw_mark_avx2_sources)
   if(WIN32)
     list(APPEND flags -Wa,-muse-unaligned-vector-move)
   endif()
+  set(flags512 ${flags})
+  if(TW_AVX512)
+    set(flags512 -mavx512f ${flags})
+  endif()
   foreach(f ${ARGN})
     if(f MATCHES "Avx2\\.cpp$")
       set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "${flags}")
+    elseif(f MATCHES "Avx512\\.cpp$")
+      set_source_files_properties(${f} PROPERTIES COMPILE_OPTIONS "${flags512}")
     endif()
   endforeach()
 endfunction()

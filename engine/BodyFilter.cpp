@@ -121,7 +121,7 @@ void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const
     return;
   }
   const bool lanes = path != SimdPath::kScalar;
-  const bool avx2 = path == SimdPath::kAvx2;
+  const BodyKernelSet& kernels = bodyKernels(path);
   const int width = lanes ? kMaxLanes : kGroupLanes;
   if (lanes && count <= kMaxLanes && sameOrder(filters, count)) {
     // The usual case on the vector paths: one group of them all.
@@ -138,8 +138,8 @@ void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const
     if (dueCount == 1)
       due[0]->compute(dl[0], due[0]->gain, dm[0]);
     else if (dueCount > 1)
-      computeLanes(due, dl, dm, dueCount, avx2);
-    processLanes(filters, x, lambda, y, count, avx2);
+      computeLanes(due, dl, dm, dueCount, kernels);
+    processLanes(filters, x, lambda, y, count, kernels);
     return;
   }
   uint32_t done = 0;
@@ -178,11 +178,11 @@ void BodyFilter::processBatch(BodyFilter* const* filters, const double* x, const
     if (dueCount == 1)
       dueGroup[0]->compute(dl[0], dueGroup[0]->gain, dm[0]);
     else if (dueCount > 1 && lanes)
-      computeLanes(dueGroup, dl, dm, dueCount, avx2);
+      computeLanes(dueGroup, dl, dm, dueCount, kernels);
     else if (dueCount > 1)
       computeGroup(dueGroup, dl, dm, dueCount);
     if (lanes)
-      processLanes(group, gx, gl, gy, m, avx2);
+      processLanes(group, gx, gl, gy, m, kernels);
     else
       processGroup(group, gx, gl, gy, m);
     for (int k = 0; k < m; ++k) y[member[k]] = gy[k];
@@ -261,10 +261,44 @@ void rowCoefficients(BodyRows& r, const BodyRowSets& d) { Steps::rowCoefficients
 
 }  // namespace bodysse2
 
+namespace {
+// Column `lane` of the rows as one filter's coefficient store.
+struct RowColumnLane {
+  using V = double;
+  const double* a;
+  const double* b;
+  BodyRows& r;
+  int lane;
+  V loadA(int j) const { return a[j]; }
+  V loadB(int j) const { return b[j]; }
+  void storeC(int j, V v) const { r.coef[j][lane] = v; }
+};
+}  // namespace
+
+void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane) {
+  const RowColumnLane l{d.a[lane], d.b[lane], r, lane};
+  bodykernels::coefficientStep(l, d.order, d.lambda[lane], d.gain[lane], d.mix[lane],
+                               r.warpK[lane], r.norm[lane]);
+}
+
+const BodyKernelSet& bodyKernels(SimdPath path) {
+  static constexpr BodyKernelSet kSse2{bodysse2::sampleStep, bodysse2::coefficientStep,
+                                       bodysse2::rowStep, bodysse2::rowCoefficients};
+  static constexpr BodyKernelSet kAvx2{bodyavx2::sampleStep, bodyavx2::coefficientStep,
+                                       bodyavx2::rowStep, bodyavx2::rowCoefficients};
+  static constexpr BodyKernelSet kAvx512{bodyavx512::sampleStep, bodyavx512::coefficientStep,
+                                         bodyavx512::rowStep, bodyavx512::rowCoefficients};
+  switch (path) {
+    case SimdPath::kAvx2: return kAvx2;
+    case SimdPath::kAvx512: return kAvx512;
+    default: return kSse2;
+  }
+}
+
 // New coefficients for 2..8 filters of one order at once, in the kernels of
 // the path; padding lanes blend zeros into a scratch table.
 void BodyFilter::computeLanes(BodyFilter* const* group, const double* lambda, const double* mix,
-                              int count, bool avx2) {
+                              int count, const BodyKernelSet& kernels) {
   double padCoef[kPadCells];  // written by padding lanes, never read
   BodySetLanes d;
   d.order = group[0]->order;
@@ -278,10 +312,7 @@ void BodyFilter::computeLanes(BodyFilter* const* group, const double* lambda, co
     d.gain[k] = f ? f->gain : 0.0;
     d.mix[k] = f ? mix[k] : 0.0;
   }
-  if (avx2)
-    bodyavx2::coefficientStep(d);
-  else
-    bodysse2::coefficientStep(d);
+  kernels.coefficientStep(d);
   for (int k = 0; k < count; ++k) {
     group[k]->warpK = d.warpK[k];
     group[k]->norm = d.norm[k];
@@ -291,7 +322,7 @@ void BodyFilter::computeLanes(BodyFilter* const* group, const double* lambda, co
 // One sample through 1..8 filters of one order at once (coefficients
 // already current), in the kernels of the path.
 void BodyFilter::processLanes(BodyFilter* const* group, const double* x, const double* lambda,
-                              double* y, int count, bool avx2) {
+                              double* y, int count, const BodyKernelSet& kernels) {
   double padOut[kPadCells];  // written by padding lanes, never read
   BodyStepLanes d;
   d.order = group[0]->order;
@@ -306,10 +337,7 @@ void BodyFilter::processLanes(BodyFilter* const* group, const double* x, const d
     d.norm[k] = f ? f->norm : 0.0;
     d.x[k] = f ? x[k] : 0.0;
   }
-  if (avx2)
-    bodyavx2::sampleStep(d);
-  else
-    bodysse2::sampleStep(d);
+  kernels.sampleStep(d);
   for (int k = 0; k < count; ++k) y[k] = group[k]->finish(d.y[k]);
 }
 

@@ -191,9 +191,9 @@ class BodyFilter final {
                            double* y, int count);
   static bool sameOrder(BodyFilter* const* filters, int count);
   static void computeLanes(BodyFilter* const* group, const double* lambda, const double* mix,
-                           int count, bool avx2);
+                           int count, const BodyKernelSet& kernels);
   static void processLanes(BodyFilter* const* group, const double* x, const double* lambda,
-                           double* y, int count, bool avx2);
+                           double* y, int count, const BodyKernelSet& kernels);
 
   void clearState();
 };

@@ -7,8 +7,13 @@
 //   zeros and write into scratch storage) and their outputs are ignored.
 //   bodysse2::  pairs of doubles (baseline x86-64)
 //   bodyavx2::  lanes of four doubles (BodyFilterAvx2.cpp, AVX2 without FMA)
+//   bodyavx512::  eight doubles a register (BodyFilterAvx512.cpp, AVX-512F
+//               without FMA)
+//   bodyKernels(path): the four steps of a path (BodyFilter.cpp)
 // Audio thread.
 #pragma once
+
+#include <cstdint>
 
 struct BodyStepLanes {
   int order;
@@ -73,3 +78,27 @@ void coefficientStep(BodySetLanes& d);
 void rowStep(BodyRows& r, BodyRowStep& d);
 void rowCoefficients(BodyRows& r, const BodyRowSets& d);
 }  // namespace bodyavx2
+
+namespace bodyavx512 {
+void sampleStep(BodyStepLanes& d);
+void coefficientStep(BodySetLanes& d);
+void rowStep(BodyRows& r, BodyRowStep& d);
+void rowCoefficients(BodyRows& r, const BodyRowSets& d);
+}  // namespace bodyavx512
+
+enum class SimdPath : int32_t;
+
+struct BodyKernelSet {
+  void (*sampleStep)(BodyStepLanes&);
+  void (*coefficientStep)(BodySetLanes&);
+  void (*rowStep)(BodyRows&, BodyRowStep&);
+  void (*rowCoefficients)(BodyRows&, const BodyRowSets&);
+};
+
+// The vector kernels of path: SSE2's for the scalar and SSE2 paths.
+const BodyKernelSet& bodyKernels(SimdPath path);
+
+// New coefficients for lane `lane` of the rows alone, one double at a time
+// (the bits of every lane width): cheaper than a whole row step when only
+// one or two lanes are due.
+void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane);

@@ -7,6 +7,7 @@
 //   uniform()        (next() % 10000) / 5000 - 1 in single precision, [-1, 0.9998]
 //   uniformDouble()  the same in double precision
 //   state()          the calling thread's current state
+//   skip(n)          the state after n more draws, in about log2(n) steps
 // Any thread; each thread sees only its own state.
 #pragma once
 
@@ -30,6 +31,18 @@ class RandomSource {
   }
 
   static uint32_t state() { return state_; }
+
+  // The state n draws on, without drawing (the draws' affine maps composed
+  // by squaring).
+  static void skip(uint32_t n) {
+    uint32_t a = 214013u, c = 2531011u, x = state_;
+    for (; n; n >>= 1) {
+      if (n & 1u) x = x * a + c;
+      c = c * (a + 1u);
+      a = a * a;
+    }
+    state_ = x;
+  }
 
  private:
   static inline thread_local uint32_t state_ = 1;

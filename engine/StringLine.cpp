@@ -33,50 +33,87 @@ void StringLine::setDelay(float d) {
   while (readPos < 0) readPos += capacity;
 }
 
-void StringLine::excite(int seed, float brightness) {
-  RandomSource::seed(static_cast<uint32_t>(seed));
-  const float k = brightness * brightness + 0.001f;
-  const int L = length;
-  const int N = 2 * L;
-  float* b = burst.get();
+namespace {
 
-  // Twice low-passed noise.
-  float s = 0.0f;
-  for (int i = 0; i < N; ++i) {
-    const float u = RandomSource::uniform();
-    s = s + (u - s) * k;
-    b[i] = s;
-  }
-  s = 0.0f;
-  for (int i = 0; i < N; ++i) {
-    s = s + (b[i] - s) * k;
-    b[i] = s;
-  }
-  burstRemaining = N;
-  burstPos = 0;
+// One line's burst while it is built: the two low-pass passes and the sum
+// run as one loop, the ramp and the peak as a second, the gain and the fade
+// as a third. Each value goes through the same operations in the same order
+// as five separate passes would take it, so the bits are those passes'.
+struct Burst {
+  float* b;
+  int L, N;
+  float k, s1 = 0.0f, s2 = 0.0f, sum = 0.0f;
+  float mean = 0.0f, step = 0.0f, r = 0.0f, peak = 0.0f;
 
+  Burst(StringLine& line, float k_) : b(line.burst.get()), L(line.length), N(line.armBurst()), k(k_) {}
+  // Twice low-passed noise, summed.
+  void feed(int i, float u) {
+    s1 = s1 + (u - s1) * k;
+    s2 = s2 + (s1 - s2) * k;
+    b[i] = s2;
+    sum += s2;
+  }
+  void startRamp() {
+    mean = sum / static_cast<float>(N);
+    step = 1.0f / static_cast<float>(L);
+  }
   // Remove the mean with a ramp that leaves the first sample untouched.
-  float sum = 0.0f;
-  for (int i = 0; i < N; ++i) sum += b[i];
-  const float mean = sum / static_cast<float>(N);
-  const float step = 1.0f / static_cast<float>(L);
-  float r = 0.0f;
-  float peak = 0.0f;
-  for (int i = 0; i < N; ++i) {
+  void ramp(int i) {
     b[i] = b[i] - mean * r;
     r = r + step;
     const float a = std::fabs(b[i]);
     if (a > peak) peak = a;
   }
-
   // Peak 1, then fade the second period linearly down to 1/L.
-  const float g = 1.0f / peak;
-  for (int i = 0; i < N; ++i) b[i] = b[i] * g;
-  float w = 1.0f;
-  for (int i = L; i < N; ++i) {
-    b[i] = b[i] * w;
-    w = w - step;
+  void scale() const {
+    const float g = 1.0f / peak;
+    for (int i = 0; i < L; ++i) b[i] = b[i] * g;
+    float w = 1.0f;
+    for (int i = L; i < N; ++i) {
+      b[i] = b[i] * g * w;
+      w = w - step;
+    }
   }
+};
+
+}  // namespace
+
+void StringLine::excite(int seed, float brightness) {
+  RandomSource::seed(static_cast<uint32_t>(seed));
+  Burst x(*this, StringLine::burstPole(brightness));
+  for (int i = 0; i < x.N; ++i) x.feed(i, RandomSource::uniform());
+  x.startRamp();
+  for (int i = 0; i < x.N; ++i) x.ramp(i);
+  x.scale();
+}
+
+// Both bursts draw the same noise (one seed), so one draw feeds both while
+// both run; their recurrences are independent and overlap in the pipeline.
+// The generator is left where b's own excite would leave it.
+void StringLine::excitePair(StringLine& a, StringLine& b, int seed, float brightness) {
+  RandomSource::seed(static_cast<uint32_t>(seed));
+  const float k = StringLine::burstPole(brightness);
+  Burst x(a, k), y(b, k);
+  const int both = x.N < y.N ? x.N : y.N;
+  for (int i = 0; i < both; ++i) {
+    const float u = RandomSource::uniform();
+    x.feed(i, u);
+    y.feed(i, u);
+  }
+  for (int i = both; i < y.N; ++i) y.feed(i, RandomSource::uniform());
+  const uint32_t left = RandomSource::state();
+  for (int i = both; i < x.N; ++i) x.feed(i, RandomSource::uniform());
+  RandomSource::seed(left);
+  x.startRamp();
+  y.startRamp();
+  for (int i = 0; i < both; ++i) {
+    x.ramp(i);
+    y.ramp(i);
+  }
+  for (int i = both; i < x.N; ++i) x.ramp(i);
+  for (int i = both; i < y.N; ++i) y.ramp(i);
+  x.scale();
+  y.scale();
 }
 
 void StringLine::clear() {

@@ -9,6 +9,10 @@
 //   tick(float x) -> float          write x, inject one burst sample, read
 //   lastOutput() -> float           value returned by the latest tick
 //   excite(int seed, float bright)  build a two-period burst, arm its injection
+//   excitePair(a, b, seed, bright)  a.excite(seed, bright), then b's, in one go
+//   armBurst() -> N, burstPole(bright)  what excite arms (a burst of N =
+//                                   2 x length), and its low-pass, for bursts
+//                                   built elsewhere (VoiceLanes.h)
 //   clear()                         zero the buffer and the last output
 //   kMinDelay, held(d)              the shortest delay read soundly, and d
 //                                   held at it (the voice sets held delays)
@@ -44,6 +48,13 @@ class StringLine final {
     return d > kMinDelay ? (d < kMaxDelay ? d : kMaxDelay) : kMinDelay;
   }
   void excite(int seed, float brightness);
+  static void excitePair(StringLine& a, StringLine& b, int seed, float brightness);
+  int armBurst() {
+    burstRemaining = 2 * length;
+    burstPos = 0;
+    return burstRemaining;
+  }
+  static float burstPole(float brightness) { return brightness * brightness + 0.001f; }
   void clear();
 
   float tick(float x) {

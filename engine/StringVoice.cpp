@@ -118,8 +118,7 @@ void StringVoice::startNote(int n, float velocity01, float brightness) {
 
   float b = velocity01 * heldParam(e, kVelocity2Brightness) + brightness;
   if (b > 1.0f) b = 1.0f;
-  lineA.excite(n, b);
-  lineB.excite(n, b);
+  e.exciteStrings(lineA, lineB, n, b);
 
   const float resonance = heldParam(e, kResonance);
   body.setOrder(e.bodyOrder);

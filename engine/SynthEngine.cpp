@@ -25,13 +25,19 @@ SynthEngine::SynthEngine() {
   try {
     for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
     lanes = new VoiceLaneData();
+    // Zeroed, so its pages are in memory before the audio thread writes it.
+    burstScratch = new float[BurstLanes::kLanes * 2 * static_cast<long>(kLineCapacity)]();
   } catch (...) {
+    delete lanes;
+    lanes = nullptr;
     for (StringVoice*& v : voices) {
       delete v;
       v = nullptr;
     }
     throw;
   }
+  lanes->bursts.count = 0;
+  lanes->bursts.scratch = burstScratch;
   for (int i = 0; i < kNumVoices; ++i) {
     lanes->lastOutA[i] = &voices[i]->lineA.lastOut;
     lanes->lastOutB[i] = &voices[i]->lineB.lastOut;
@@ -39,6 +45,7 @@ SynthEngine::SynthEngine() {
 }
 
 SynthEngine::~SynthEngine() {
+  delete[] burstScratch;
   delete lanes;
   for (StringVoice*& v : voices) {
     delete v;

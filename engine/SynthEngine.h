@@ -11,6 +11,7 @@
 
 class StringVoice;
 struct VoiceLaneData;
+class StringLine;
 
 // Parameter identifiers: they index fCurrentParams, a program's values and
 // the editor's control tags.
@@ -125,6 +126,12 @@ class SynthEngine {
   // finite or beyond kOutputBound. Written by the audio thread only.
   Relaxed<uint32_t> voiceGuardTrips{0};
 
+  // Audio thread, from a note start: the two strings' bursts at once
+  // (StringLine::excitePair), or, while a vector path starts the notes of a
+  // sample, built after them side by side with the other starting voices'
+  // (the generator is left as excitePair leaves it, for what follows).
+  void exciteStrings(StringLine& a, StringLine& b, int seed, float brightness);
+
  private:
   // One output sample of every voice in use, panned (audio thread): voice by
   // voice, or on a vector path with the voices' arithmetic in lanes
@@ -142,4 +149,6 @@ class SynthEngine {
   void loadLane(int i);
   void storeLane(int i);
   VoiceLaneData* lanes = nullptr;  // allocated at construction
+  float* burstScratch = nullptr;   // allocated at construction (BurstLanes)
+  bool deferBursts = false;        // set while mixSampleLanes starts notes
 };

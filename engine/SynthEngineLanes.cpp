@@ -7,6 +7,8 @@
 
 #include "BodyFilter.h"
 #include "HeldSettings.h"
+#include "RandomSource.h"
+#include "StringLine.h"
 #include "StringVoice.h"
 #include "SynthEngine.h"
 #include "VoiceLanes.h"
@@ -26,6 +28,41 @@ constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops, voiceavx2::headLeakage, voi
                                voiceavx2::tailInputs};
 
 }  // namespace
+
+void SynthEngine::exciteStrings(StringLine& a, StringLine& b, int seed, float brightness) {
+  BurstLanes& d = lanes->bursts;
+  if (!deferBursts || d.count + 2 > BurstLanes::kLanes) {
+    StringLine::excitePair(a, b, seed, brightness);
+    return;
+  }
+  const float k = StringLine::burstPole(brightness);
+  int n = 0;
+  for (StringLine* line : {&a, &b}) {
+    const int l = d.count++;
+    d.seed[l] = static_cast<uint32_t>(seed);
+    d.k[l] = k;
+    d.L[l] = line->length;
+    d.N[l] = n = line->armBurst();
+    d.out[l] = line->burst.get();
+  }
+  // Where b's excite would leave the generator: its seed, then N draws.
+  RandomSource::seed(static_cast<uint32_t>(seed));
+  RandomSource::skip(static_cast<uint32_t>(n));
+}
+
+// Audio thread, after the note starts of a sample: their bursts, before any
+// string line ticks. Padding lanes get bursts of one sample, never stored.
+static void buildStartedBursts(BurstLanes& d) {
+  for (int l = d.count; l < BurstLanes::kLanes; ++l) {
+    d.seed[l] = 0;
+    d.k[l] = 0.0f;
+    d.L[l] = 1;
+    d.N[l] = 1;
+    d.out[l] = nullptr;
+  }
+  voiceavx2::buildBursts(d);
+  d.count = 0;
+}
 
 // Audio thread, at the start of a block: the settings the lane steps use.
 void SynthEngine::loadLaneSettings() {
@@ -182,9 +219,17 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
     sets.mix[i] = on ? v.bodyMix : 0.0;
     step.x[i] = on ? L.bodyX[i] : 0.0;
   }
-  const bool avx2 = path == SimdPath::kAvx2;
-  if (sets.due) (avx2 ? bodyavx2::rowCoefficients : bodysse2::rowCoefficients)(r, sets);
-  (avx2 ? bodyavx2::rowStep : bodysse2::rowStep)(r, step);
+  const BodyKernelSet& kernels = bodyKernels(path);
+  // Voices whose counters differ (notes started apart, blocks whose size
+  // is no multiple of the interval) fall due on different samples: one or
+  // two due lanes are computed alone, column by column.
+  const uint32_t rest = sets.due & (sets.due - 1u);  // without the lowest
+  if (sets.due && (rest & (rest - 1u)) == 0u) {
+    for (uint32_t m = sets.due; m; m &= m - 1u) rowColumnCoefficients(r, sets, __builtin_ctz(m));
+  } else if (sets.due) {
+    kernels.rowCoefficients(r, sets);
+  }
+  kernels.rowStep(r, step);
   for (int32_t i = 0; i < count; ++i) {
     if (!(active & (1u << i))) continue;
     bool tripped = false;
@@ -206,6 +251,8 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
   // Queues and note starts; the lanes of a voice that starts are reloaded.
   uint32_t active = 0, choking = 0;
   uint32_t fresh = 0;  // voices whose filter is newer than its body column
+  const bool wide = path == SimdPath::kAvx2 || path == SimdPath::kAvx512;
+  deferBursts = wide;
   for (int32_t i = 0; i < count; ++i) {
     StringVoice& v = *voices[i];
     // A note start reads and resets part of the voice: it gets the lanes'
@@ -228,6 +275,8 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     active |= 1u << i;
     if (st == VoiceChoking) choking |= 1u << i;
   }
+  deferBursts = false;
+  if (L.bursts.count) buildStartedBursts(L.bursts);
   if (L.bodyRowsOrder) {
     // A voice of another order in play (a note start, more voices in use):
     // the bodies leave the rows for the rest of the block.
@@ -237,8 +286,9 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     if (!same) storeBodyRows(fresh);
   }
   // Voices fill the pool from the front: four or fewer at the front take
-  // the four-lane steps on the AVX2 path too.
-  const LaneSteps& K = path == SimdPath::kAvx2 && (active & 0xF0u) ? kAvx2Steps : kSse2Steps;
+  // the four-lane steps on the AVX2 and AVX-512 paths too (eight floats are
+  // one AVX register: AVX-512 adds nothing to these steps).
+  const LaneSteps& K = wide && (active & 0xF0u) ? kAvx2Steps : kSse2Steps;
 
   if (active) {
     const VoiceLaneSettings& s = L.settings;

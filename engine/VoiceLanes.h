@@ -32,6 +32,23 @@
 
 constexpr int kVoiceLanes = 8;
 
+// The pluck bursts of the strings that start on one sample, built side by
+// side on the AVX2 and AVX-512 paths (BurstKernels.h; in lanes of four the
+// baseline's integer products cost more than they save): lane l is
+// StringLine::excite(seed[l], brightness) of a line of length L[l] (k[l] the
+// low-pass from the brightness, N[l] = 2 L[l]) into out[l]. Lanes 2p and
+// 2p + 1 are the two strings of one voice, with the same seed and low-pass;
+// lanes count.. are padding the engine fills in.
+struct BurstLanes {
+  static constexpr int kLanes = 2 * kVoiceLanes;  // two strings a voice
+  int count;
+  uint32_t seed[kLanes];
+  float k[kLanes];
+  int32_t L[kLanes], N[kLanes];
+  float* out[kLanes];
+  float* scratch;  // kLanes floats for each sample of the longest burst (or more)
+};
+
 // The engine settings the steps use, read once a block for all lanes (set
 // well before the steps read them, so their loads never wait on the stores;
 // within a block only the parameter thread could change them, at a moment
@@ -45,6 +62,7 @@ struct VoiceLaneSettings {
 
 struct VoiceLaneData {
   VoiceLaneSettings settings;  // set at the start of each block
+  BurstLanes bursts;           // the bursts of the notes starting this sample
   // The voices' body filters side by side while they share one order
   // (bodyRowsOrder; 0 when the bodies stay in their filters).
   BodyRows bodyRows;
@@ -81,7 +99,6 @@ struct VoiceLaneSample {
   float inA, inB;    // the instrument's input of each string
 };
 
-
 namespace voicesse2 {
 void headLoops(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
 uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
@@ -96,4 +113,5 @@ uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSamp
                      uint32_t quantized);
 void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+void buildBursts(BurstLanes& d);
 }  // namespace voiceavx2

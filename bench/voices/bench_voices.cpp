@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/BenchSupport.h"
 #include "SimdPath.h"
 #include "StringSynth.h"
 #include "StringVoice.h"
@@ -36,6 +37,8 @@
 
 namespace {
 
+using namespace benchsupport;
+
 constexpr int kRate = 44100;
 constexpr int kBlock = 64;
 constexpr int kRepluck = kRate / 2;
@@ -44,12 +47,6 @@ constexpr int kVoiceCounts[3] = {1, 4, 8};
 constexpr int kPrograms[3] = {0, 4, 6};
 constexpr int kOrders[2] = {10, 30};
 constexpr SimdPath kPaths[3] = {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2};
-
-double threadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
   switch (opcode) {
@@ -103,10 +100,7 @@ struct StringPlayer final : Player {
 };
 
 #ifdef TW_HAVE_STK
-float midiToHz(int note) { return 440.0f * std::pow(2.0f, static_cast<float>(note - 69) / 12.0f); }
-
-// Reference voices panned into the same stereo pair (two multiplications
-// per voice per sample, as ours).
+// Reference voices panned into the same stereo pair (mixPanned).
 template <typename Instrument>
 struct ReferencePlayer final : Player {
   std::vector<std::unique_ptr<Instrument>> voices;
@@ -120,17 +114,7 @@ struct ReferencePlayer final : Player {
       voices[i]->noteOn(midiToHz(kNotes[i]), 100.0 / 127.0);
   }
   void block(float* outL, float* outR) override {
-    for (int j = 0; j < kBlock; ++j) {
-      float l = 0.0f, r = 0.0f;
-      for (size_t i = 0; i < voices.size(); ++i) {
-        const float s = static_cast<float>(voices[i]->tick());
-        const float pan = 0.25f + 0.0625f * static_cast<float>(i);
-        l = l + pan * s;
-        r = r + (1.0f - pan) * s;
-      }
-      outL[j] = l;
-      outR[j] = r;
-    }
+    mixPanned(voices, outL, outR, kBlock);
   }
 };
 #endif
@@ -138,20 +122,10 @@ struct ReferencePlayer final : Player {
 struct Case {
   std::string name;
   std::function<std::unique_ptr<Player>()> make;
-  std::vector<double> factors = {};
+  Rounds rounds = {};
   int sounding = -1;
-  // The fastest round: on a shared machine the least disturbed one.
-  double best() const {
-    return factors.empty() ? 0.0 : *std::max_element(factors.begin(), factors.end());
-  }
-  double median() const {
-    std::vector<double> f = factors;
-    std::sort(f.begin(), f.end());
-    const size_t n = f.size();
-    return n == 0 ? 0.0 : (n % 2 ? f[n / 2] : 0.5 * (f[n / 2 - 1] + f[n / 2]));
-  }
-  // How far the median round falls behind the best one.
-  double spread() const { return factors.empty() ? 0.0 : (best() - median()) / best(); }
+  double best() const { return rounds.best(); }
+  double spread() const { return rounds.spread(); }
 };
 
 volatile float gSink = 0.0f;
@@ -173,16 +147,9 @@ double measure(Case& c, double seconds) {
   };
   p->pluck();
   for (int frames = 0; frames < kRate / 10; frames += kBlock) step();
-  const double start = threadSeconds();
-  long frames = 0;
-  double now = start;
-  while (now - start < seconds) {
-    for (int k = 0; k < 16; ++k) step();
-    frames += 16 * kBlock;
-    now = threadSeconds();
-  }
+  const double factor = realtimeFactor(step, kBlock, kRate, seconds);
   if (auto* s = dynamic_cast<StringPlayer*>(p.get())) c.sounding = s->sounding();
-  return static_cast<double>(frames) / kRate / (now - start);
+  return factor;
 }
 
 std::string caseName(SimdPath path, int program, int order, int voices) {
@@ -250,7 +217,7 @@ int main(int argc, char** argv) {
   std::printf("bench_voices: %zu cases, %d rounds of %.2f s each%s\n", cases.size(), rounds,
               seconds, avx2 ? "" : " (no AVX2 on this CPU: the avx2 rows run the SSE2 lanes)");
   for (int round = 0; round < rounds; ++round) {
-    for (Case& c : cases) c.factors.push_back(measure(c, seconds));
+    for (Case& c : cases) c.rounds.factors.push_back(measure(c, seconds));
     std::printf("  round %d of %d done\n", round + 1, rounds);
     std::fflush(stdout);
   }

@@ -342,7 +342,8 @@ TEST(BlocksBodyFilter, GuardLeavesBoundedOutputBitForBit) {
 // the CPU has it) give the bits of each filter run alone: four and eight at
 // a time, both refresh intervals, orders 10 and 30.
 TEST(BlocksBodyFilter, BatchesOnEveryPathMatchOneAtATime) {
-  for (SimdPath path : {SimdPath::kScalar, SimdPath::kSse2, supportedSimdPath(SimdPath::kAvx2)}) {
+  for (SimdPath path : {SimdPath::kScalar, SimdPath::kSse2, supportedSimdPath(SimdPath::kAvx2),
+                        supportedSimdPath(SimdPath::kAvx512)}) {
     for (int count : {4, 8}) {
       for (int order : {10, 30}) {
         SCOPED_TRACE(testing::Message() << simdPathName(path) << " " << count << " " << order);

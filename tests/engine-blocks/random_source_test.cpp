@@ -85,3 +85,18 @@ TEST(BlocksRandomSource, ThreadsKeepIndependentSequences) {
 }
 
 }  // namespace
+
+// Skipping n draws lands where n draws do, from any state (the note starts
+// on the vector paths leave the generator this way).
+TEST(BlocksRandomSource, SkipEqualsDrawing) {
+  for (uint32_t start : {0u, 1u, 69u, 0xFFFFFFFFu}) {
+    for (uint32_t n : {0u, 1u, 2u, 3u, 255u, 5394u, 16382u}) {
+      RandomSource::seed(start);
+      for (uint32_t i = 0; i < n; ++i) RandomSource::next();
+      const uint32_t drawn = RandomSource::state();
+      RandomSource::seed(start);
+      RandomSource::skip(n);
+      EXPECT_EQ(RandomSource::state(), drawn) << start << " " << n;
+    }
+  }
+}

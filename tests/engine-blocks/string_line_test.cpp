@@ -162,6 +162,30 @@ TEST(BlocksStringLine, SameSeedSameBurst) {
   EXPECT_NE(burstOf(a), burstOf(b));
 }
 
+// Both strings' bursts built together are the bursts of one excite after
+// the other, and the generator ends where the second excite leaves it (a
+// random body drawn next depends on it): a shorter, a longer and an equal
+// second line, and the shortest line of all.
+TEST(BlocksStringLine, PairedBurstsEqualOneAfterTheOther) {
+  const float delays[][2] = {{200.0f, 150.3f}, {150.3f, 200.0f}, {99.5f, 99.5f}, {0.0f, 3000.7f}};
+  for (const auto& d : delays) {
+    SCOPED_TRACE(testing::Message() << d[0] << " " << d[1]);
+    StringLine a(8192), b(8192), pa(8192), pb(8192);
+    for (StringLine* l : {&a, &pa}) l->setDelay(d[0]);
+    for (StringLine* l : {&b, &pb}) l->setDelay(d[1]);
+    a.excite(47, 0.8f);
+    b.excite(47, 0.8f);
+    const uint32_t after = RandomSource::state();
+    RandomSource::seed(999);
+    StringLine::excitePair(pa, pb, 47, 0.8f);
+    EXPECT_EQ(RandomSource::state(), after);
+    EXPECT_EQ(burstOf(pa), burstOf(a));
+    EXPECT_EQ(burstOf(pb), burstOf(b));
+    EXPECT_EQ(pa.burstRemaining, a.burstRemaining);
+    EXPECT_EQ(pb.burstRemaining, b.burstRemaining);
+  }
+}
+
 // The burst enters the oldest tap just before it is read for the last time:
 // at a whole-number delay its weight is 0 and it is never heard; at a
 // fraction it is heard once, scaled by weight3.

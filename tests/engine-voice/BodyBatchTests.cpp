@@ -89,7 +89,7 @@ TEST(EngineVoiceBodyBatch, SameBitsAsEachFilterAlone) {
         mix[k] = unit(rng);
       }
       // Each path in turn (scalar groups of four, lanes of eight).
-      const SimdPath path = static_cast<SimdPath>(round % 3);
+      const SimdPath path = static_cast<SimdPath>((round / 8) % 4);  // each with counts 1..8
       BodyFilter::processBatch(bank.data(), x.data(), lambda.data(), mix.data(), y.data(), count,
                                path);
       for (int k = 0; k < count; ++k) {
@@ -123,7 +123,7 @@ TEST(EngineVoiceBodyBatch, EngineMixEqualsVoiceByVoiceRender) {
       {"body_a_to_b", 0.0f, 0.8f, 0.6f, 0.0f},
       {"no_body", 0.0f, 0.0f, 0.0f, 0.0f},
   };
-  for (int k = 0; k < 4 * 3; ++k) {
+  for (int k = 0; k < 4 * 4; ++k) {
     const Case& c = cases[k % 4];
     const SimdPath path = static_cast<SimdPath>(k / 4);
     SCOPED_TRACE(testing::Message() << c.name << " " << simdPathName(path));

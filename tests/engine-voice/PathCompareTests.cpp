@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The arithmetic paths against each other: three engines, one per path
-// (scalar, SSE2 lanes, AVX2 lanes), driven by the same seeded stream of
+// The arithmetic paths against each other: four engines, one per path
+// (scalar, SSE2 lanes, AVX2 lanes, AVX-512 lanes), driven by the same seeded stream of
 // events, parameter moves and sound changes at three sample rates in odd
 // block sizes must give the same bits in every sample and the same voice
 // states after every block. Notes start inside blocks, more notes than
 // voices steal and choke, short releases end voices mid-block, the
 // all-voices-off controller and suspends free them, and the polyphony and
 // quality change between blocks; strings run away now and then and trip
-// the body's and the voice's guards. On a CPU without AVX2 the third engine
-// runs the SSE2 lanes (the dispatch's fallback).
+// the body's and the voice's guards. On a CPU without AVX2 or AVX-512 the
+// engine of that path runs the best one below (the dispatch's fallback).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -29,7 +30,9 @@
 
 namespace {
 
-constexpr SimdPath kPaths[3] = {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2};
+constexpr SimdPath kPaths[] = {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2,
+                               SimdPath::kAvx512};
+constexpr size_t kPathCount = sizeof kPaths / sizeof kPaths[0];
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -129,7 +132,8 @@ void comparePaths(uint32_t seed, float rate, double seconds) {
   randomSound(engines, r);
   const int kMax = 1001;
   std::vector<float> inL(kMax), inR(kMax);
-  std::vector<std::vector<float>> outL(3, std::vector<float>(kMax)), outR(3, std::vector<float>(kMax));
+  std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(kMax)),
+      outR(kPathCount, std::vector<float>(kMax));
   float* ins[2] = {inL.data(), inR.data()};
   std::vector<int> held;
   long clock = 0;
@@ -242,6 +246,44 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
   EXPECT_GT(voiceGuardTrips, 0u);
 }
 
+// Chords whose notes all start on one frame (their bursts are built side by
+// side on the wide paths), struck again while they sound, at the lowest keys
+// (the longest bursts) and the highest, with different velocities: every
+// path gives the scalar bits.
+TEST(EngineVoicePaths, ChordsStartingOnOneFrame) {
+  std::vector<std::unique_ptr<SynthEngine>> engines;
+  for (SimdPath p : kPaths) {
+    RandomSource::seed(1);
+    engines.push_back(std::make_unique<SynthEngine>());
+    SynthEngine& e = *engines.back();
+    e.sampleRate = 44100.0f;
+    applyTestSound(e);
+    setParam(e, kPolyphony, 1.0f);
+    e.simdPath = p;
+  }
+  const int n = 441;
+  float peak = 0.0f;
+  std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
+      outR(kPathCount, std::vector<float>(n));
+  for (int block = 0; block < 40; ++block) {
+    if (block % 8 == 0) {
+      const int base = block % 16 == 0 ? 0 : 100;
+      for (auto& e : engines)
+        for (int k = 0; k < 8; ++k) e->noteOn(e->sampleClock, 40 + 10 * k, base + k, 0, 17);
+    }
+    for (size_t k = 0; k < kPathCount; ++k) {
+      float* outs[2] = {outL[k].data(), outR[k].data()};
+      engines[k]->render(nullptr, outs, n, true);
+    }
+    for (size_t k = 1; k < kPathCount; ++k)
+      for (int j = 0; j < n; ++j)
+        ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
+            << simdPathName(kPaths[k]) << " block " << block << " frame " << j;
+    for (int j = 0; j < n; ++j) peak = std::max(peak, std::fabs(outL[0][j]));
+  }
+  EXPECT_GT(peak, 1e-3f);  // the chords sound
+}
+
 // The names the environment variable takes, and the fallback of a path the
 // CPU lacks.
 TEST(EngineVoicePaths, PathNamesAndFallback) {
@@ -255,4 +297,36 @@ TEST(EngineVoicePaths, PathNamesAndFallback) {
   EXPECT_EQ(supportedSimdPath(SimdPath::kSse2), SimdPath::kSse2);
   EXPECT_EQ(supportedSimdPath(SimdPath::kAvx2), cpuHasAvx2() ? SimdPath::kAvx2 : SimdPath::kSse2);
   EXPECT_EQ(std::string(simdPathName(SimdPath::kAvx2)), "avx2");
+  EXPECT_EQ(simdPathNamed("avx512", SimdPath::kScalar), SimdPath::kAvx512);
+  EXPECT_EQ(std::string(simdPathName(SimdPath::kAvx512)), "avx512");
+  // A CPU (or a build) without AVX-512 gets the AVX2 path, or SSE2 below it.
+  const SimdPath below = cpuHasAvx2() ? SimdPath::kAvx2 : SimdPath::kSse2;
+  EXPECT_EQ(supportedSimdPath(SimdPath::kAvx512), cpuHasAvx512() ? SimdPath::kAvx512 : below);
+  EXPECT_TRUE(!cpuHasAvx512() || cpuHasAvx2());
+  // The fallback on CPUs with less: an asked path, the CPU's features, the
+  // path it gets.
+  const struct {
+    SimdPath asked;
+    bool avx2, avx512;
+    SimdPath got;
+  } kFallbacks[] = {
+      {SimdPath::kAvx512, true, true, SimdPath::kAvx512},
+      {SimdPath::kAvx512, true, false, SimdPath::kAvx2},
+      {SimdPath::kAvx512, false, false, SimdPath::kSse2},
+      {SimdPath::kAvx512, false, true, SimdPath::kSse2},
+      {SimdPath::kAvx2, true, false, SimdPath::kAvx2},
+      {SimdPath::kAvx2, false, false, SimdPath::kSse2},
+      {SimdPath::kSse2, false, false, SimdPath::kSse2},
+      {SimdPath::kScalar, true, true, SimdPath::kScalar},
+      {static_cast<SimdPath>(7), true, true, SimdPath::kScalar},
+  };
+  for (const auto& f : kFallbacks)
+    EXPECT_EQ(supportedSimdPathOn(f.asked, f.avx2, f.avx512), f.got)
+        << simdPathName(f.asked) << " " << f.avx2 << f.avx512;
+#if defined(TW_AVX512) && defined(__x86_64__)
+  __builtin_cpu_init();
+  EXPECT_EQ(cpuHasAvx512(), __builtin_cpu_supports("avx512f") != 0);
+#elif !defined(TW_AVX512)
+  EXPECT_FALSE(cpuHasAvx512());
+#endif
 }

@@ -76,7 +76,7 @@ TEST(EngineVoiceRealtime, PlayingNeverAllocatesLocksOrBlocks) {
   ASSERT_GE(allocs::frees.load(), 1);
 
   // Every arithmetic path, each on an engine of its own.
-  for (SimdPath path : {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2}) {
+  for (SimdPath path : {SimdPath::kScalar, SimdPath::kSse2, SimdPath::kAvx2, SimdPath::kAvx512}) {
     SCOPED_TRACE(simdPathName(path));
     SynthEngine p;
     applyTestSound(p);

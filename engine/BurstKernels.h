@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// BurstKernels: the pluck bursts of every voice that starts on one sample,
+// built side by side (BurstLanes in VoiceLanes.h), written once over the
+// traits type Tr of the unit that instantiates them (VoiceKernels.h names
+// what Tr gives; here also Tr::transpose, eight vectors turned into their
+// eight columns, and Tr::greater(a, b), a > b ? a : b in one operation). Each string takes exactly the operations of
+// StringLine::excite in its order, so the bits are those of one string at a
+// time. The two strings of a voice (lanes 2p and 2p + 1) share the seed and
+// the low-pass, so their twice low-passed noise is one sequence, drawn once
+// (lane p of a vector: the engine's linear congruential generator, then the
+// two low-passes) and kept in a scratch of eight floats a sample; each
+// string sums it over its own length. A second pass takes the ramp and the
+// peak of each string from it, a third computes the ramp again (the same
+// operations, so the same values) with the gain and the fade and puts eight
+// samples of eight strings at a time into the strings' stores.
+#pragma once
+
+#include <cstdint>
+
+#include "VoiceLanes.h"
+
+namespace burstkernels {
+
+template <class Tr>
+struct Bursts {
+  using F = typename Tr::F;
+  using I = typename Tr::I;
+  static constexpr int W = Tr::kWidth;
+  static_assert(2 * W == BurstLanes::kLanes, "one vector of voices, two of strings");
+  typedef uint32_t U __attribute__((vector_size(sizeof(I))));
+
+  static F load(const float* p) {
+    F x;
+    __builtin_memcpy(&x, p, sizeof x);
+    return x;
+  }
+  static void store(float* p, F x) { __builtin_memcpy(p, &x, sizeof x); }
+  template <class T, class V>
+  static V splatOf(T x) {
+    V r;
+    for (int i = 0; i < W; ++i) r[i] = x;
+    return r;
+  }
+  static F splat(float x) { return splatOf<float, F>(x); }
+  static I splatI(int32_t x) { return splatOf<int32_t, I>(x); }
+  static F blend(I m, F a, F b) { return (F)(((I)a & m) | ((I)b & ~m)); }
+  // Lane i from p[2 i + offset]: one string of every voice.
+  template <class V, class T>
+  static V every(const T* p, int offset) {
+    V r;
+    for (int i = 0; i < W; ++i) r[i] = p[2 * i + offset];
+    return r;
+  }
+
+  // RandomSource::uniform() in every lane: next() % 10000 / 5000 - 1. The
+  // draw is below 2^15, where (x * 6711) >> 26 is x / 10000 exactly.
+  static F uniform(I& state) {
+    const U next = (U)state * splatOf<uint32_t, U>(214013u) + splatOf<uint32_t, U>(2531011u);
+    state = (I)next;
+    const I x = (I)(next >> 16) & splatI(0x7FFF);
+    const I r = x - ((x * splatI(6711)) >> 26) * splatI(10000);
+    return __builtin_convertvector(r, F) / splat(5000.0f) - splat(1.0f);
+  }
+
+  // One string of every voice (offset 0: the first, 1: the second) while
+  // its ramp is taken.
+  struct Ramp {
+    I n, len;
+    F mean, step, r, peak, gain, w;
+    Ramp(const BurstLanes& d, int offset, F sum)
+        : n(every<I>(d.N, offset)), len(every<I>(d.L, offset)) {
+      mean = sum / __builtin_convertvector(n, F);
+      step = splat(1.0f) / __builtin_convertvector(len, F);
+      r = peak = splat(0.0f);
+      w = splat(1.0f);
+    }
+    F next(F s2) {  // b = s2 - mean r, then r advances
+      const F b = s2 - mean * r;
+      r = r + step;
+      return b;
+    }
+    void restart() {
+      r = splat(0.0f);
+      gain = splat(1.0f) / peak;
+    }
+  };
+
+  // Eight samples (from i on) of eight strings into their stores; samples
+  // past a string's own length stay unwritten.
+  __attribute__((always_inline)) static void put(const BurstLanes& d, int offset, int i,
+                                                 const F* rows) {
+    F cols[8];
+    Tr::transpose(rows, cols);
+    for (int p = 0; p < W && 2 * p + offset < d.count; ++p) {
+      float* const out = d.out[2 * p + offset];
+      const int n = d.N[2 * p + offset];
+      if (i + 8 <= n) {
+        store(out + i, cols[p]);
+      } else {
+        for (int j = i; j < n; ++j) out[j] = cols[p][j - i];
+      }
+    }
+  }
+
+  static void run(BurstLanes& d) {
+    int longest = 0;
+    for (int l = 0; l < d.count; ++l) longest = d.N[l] > longest ? d.N[l] : longest;
+    float* const sc = d.scratch;
+    const I n0 = every<I>(d.N, 0), n1 = every<I>(d.N, 1);
+    I state = every<I>(reinterpret_cast<const int32_t*>(d.seed), 0);
+    const F k = every<F>(d.k, 0);
+    F s1 = splat(0.0f), s2 = splat(0.0f), sum0 = splat(0.0f), sum1 = splat(0.0f);
+    // Twice low-passed noise, summed over each string's own length.
+    for (int i = 0; i < longest; ++i) {
+      const I iv = splatI(i);
+      const F u = uniform(state);
+      s1 = s1 + (u - s1) * k;
+      s2 = s2 + (s1 - s2) * k;
+      store(sc + i * W, s2);
+      sum0 = blend(iv < n0, sum0 + s2, sum0);
+      sum1 = blend(iv < n1, sum1 + s2, sum1);
+    }
+    // The mean removed with a ramp: the peak.
+    Ramp a(d, 0, sum0), b(d, 1, sum1);
+    const I magnitude = splatI(0x7FFFFFFF);
+    for (int i = 0; i < longest; ++i) {
+      const I iv = splatI(i);
+      const F s = load(sc + i * W);
+      // |b| where the sample is the string's own, else +0, which never
+      // passes a peak (peaks start at +0): the peak's chain is one maximum.
+      const F ba = (F)((I)a.next(s) & magnitude & (iv < n0));
+      const F bb = (F)((I)b.next(s) & magnitude & (iv < n1));
+      a.peak = Tr::greater(ba, a.peak);
+      b.peak = Tr::greater(bb, b.peak);
+    }
+    // The ramp again, peak 1, the second period faded, into the stores.
+    a.restart();
+    b.restart();
+    for (int i = 0; i < longest; i += 8) {
+      F ra[8], rb[8];
+#pragma GCC unroll 8
+      for (int j = 0; j < 8; ++j) {
+        const I iv = splatI(i + j);
+        const F s = load(sc + (i + j) * W);
+        const F xa = a.next(s) * a.gain, xb = b.next(s) * b.gain;
+        const I fa = iv >= a.len, fb = iv >= b.len;
+        ra[j] = blend(fa, xa * a.w, xa);
+        rb[j] = blend(fb, xb * b.w, xb);
+        a.w = blend(fa, a.w - a.step, a.w);
+        b.w = blend(fb, b.w - b.step, b.w);
+      }
+      put(d, 0, i, ra);
+      put(d, 1, i, rb);
+    }
+  }
+};
+
+}  // namespace burstkernels
