@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChokeCompletion.h"
 
+#include <cstring>
+
 #include "StringLine.h"
 
 namespace choke {
@@ -19,8 +21,42 @@ constexpr Powers makePowers() {
 }
 constexpr Powers kPowers = makePowers();
 
+// Every power is far above the floor below, so the factors of cells with
+// none a delay back need no floor.
+static_assert(kPowers.p[kChokeLength] >= 1e-30f);
+
+// Four floats at a time where the compiler would not take them so (the
+// products are the same, one per lane).
+typedef float V4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+inline V4 load4(const float* p) {
+  V4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store4(float* p, V4 v) { std::memcpy(p, &v, sizeof v); }
+
 // Far below any sound, and never subnormal.
 inline float floored(float g) { return g < 1e-30f ? 0.0f : g; }
+inline V4 floored4(V4 g) {
+  const V4 tiny = {1e-30f, 1e-30f, 1e-30f, 1e-30f};
+  return (V4)((I4)g & ~(I4)(g < tiny));
+}
+
+// out[j] = floored(out[j] * back[j]), or without the floor, for n floats;
+// out[j] never is back[j'] for j' > j.
+template <bool kFloor>
+void multiply(float* out, const float* back, int32_t n) {
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const V4 g = load4(out + j) * load4(back + j);
+    store4(out + j, kFloor ? floored4(g) : g);
+  }
+  for (; j < n; ++j) {
+    const float g = out[j] * back[j];
+    out[j] = kFloor ? floored(g) : g;
+  }
+}
 
 }  // namespace
 
@@ -42,23 +78,19 @@ void completeChoke(StringLine& l, int32_t length, int32_t missing) {
   const int32_t delay = l.length;
   float h[kChokeLength];  // h[j]: the factor of the cell reach - j back
   const int32_t older = reach - ran > 0 ? reach - ran : 0;  // cells the choke never wrote
-  for (int32_t j = 0; j < older; ++j) h[j] = kPowers.p[j + 1];
-  for (int32_t j = older; j < reach; ++j) h[j] = kPowers.p[older];
-  const int32_t own = delay < reach ? delay : reach;
-  for (int32_t j = 0; j < own; ++j) h[j] = floored(h[j]);
-  for (int32_t j0 = delay; j0 < reach; j0 += delay) {
-    const int32_t n = (reach - j0 < delay ? reach - j0 : delay);
-    float* __restrict out = h + j0;
-    const float* __restrict back = h + j0 - delay;
-    for (int32_t j = 0; j < n; ++j) out[j] = floored(out[j] * back[j]);
-  }
+  if (older > 0) std::memcpy(h, kPowers.p + 1, sizeof(float) * static_cast<size_t>(older));
+  const float wrote = kPowers.p[older];
+  for (int32_t j = older; j < reach; ++j) h[j] = wrote;
+  for (int32_t j0 = delay; j0 < reach; j0 += delay)
+    multiply<true>(h + j0, h + j0 - delay, reach - j0 < delay ? reach - j0 : delay);
   float* const cells = l.buffer.get();
   int32_t start = l.writePos - reach;
   if (start < 0) start += l.capacity;
   const int32_t first = reach < l.capacity - start ? reach : l.capacity - start;
-  float* __restrict a = cells + start;
-  for (int32_t j = 0; j < first; ++j) a[j] = a[j] * h[j];
-  for (int32_t j = first; j < reach; ++j) cells[j - first] = cells[j - first] * h[j];
+  if (reach > 0) {
+    multiply<false>(cells + start, h, first);
+    multiply<false>(cells, h + first, reach - first);
+  }
   l.lastOut = l.lastOut * (delay <= reach ? h[reach - delay] : 1.0f);
 }
 
