@@ -102,6 +102,37 @@ struct Bursts {
     }
   }
 
+  enum Fade { kNoFade, kSomeFade, kAllFade };
+  template <Fade kFade>
+  __attribute__((always_inline)) static void rampOut(const BurstLanes& d, Ramp& a, Ramp& b,
+                                                     int i) {
+    const float* const sc = d.scratch;
+    F ra[8], rb[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const F s = load(sc + (i + j) * W);
+      const F xa = a.next(s) * a.gain, xb = b.next(s) * b.gain;
+      if (kFade == kNoFade) {
+        ra[j] = xa;
+        rb[j] = xb;
+      } else if (kFade == kAllFade) {
+        ra[j] = xa * a.w;
+        rb[j] = xb * b.w;
+        a.w = a.w - a.step;
+        b.w = b.w - b.step;
+      } else {
+        const I iv = splatI(i + j);
+        const I fa = iv >= a.len, fb = iv >= b.len;
+        ra[j] = blend(fa, xa * a.w, xa);
+        rb[j] = blend(fb, xb * b.w, xb);
+        a.w = blend(fa, a.w - a.step, a.w);
+        b.w = blend(fb, b.w - b.step, b.w);
+      }
+    }
+    put(d, 0, i, ra);
+    put(d, 1, i, rb);
+  }
+
   static void run(BurstLanes& d) {
     int longest = 0;
     for (int l = 0; l < d.count; ++l) longest = d.N[l] > longest ? d.N[l] : longest;
@@ -134,24 +165,21 @@ struct Bursts {
       b.peak = Tr::greater(bb, b.peak);
     }
     // The ramp again, peak 1, the second period faded, into the stores.
+    // Eight samples wholly before every string's second period take no
+    // fade, eight wholly past every string's first period take it in every
+    // lane: in the strings' own lanes the same operations as sample by
+    // sample (padding lanes, never stored, may differ).
     a.restart();
     b.restart();
-    for (int i = 0; i < longest; i += 8) {
-      F ra[8], rb[8];
-#pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j) {
-        const I iv = splatI(i + j);
-        const F s = load(sc + (i + j) * W);
-        const F xa = a.next(s) * a.gain, xb = b.next(s) * b.gain;
-        const I fa = iv >= a.len, fb = iv >= b.len;
-        ra[j] = blend(fa, xa * a.w, xa);
-        rb[j] = blend(fb, xb * b.w, xb);
-        a.w = blend(fa, a.w - a.step, a.w);
-        b.w = blend(fb, b.w - b.step, b.w);
-      }
-      put(d, 0, i, ra);
-      put(d, 1, i, rb);
+    int shortest = longest, longestPeriod = 0;
+    for (int l = 0; l < d.count; ++l) {
+      shortest = d.L[l] < shortest ? d.L[l] : shortest;
+      longestPeriod = d.L[l] > longestPeriod ? d.L[l] : longestPeriod;
     }
+    int i = 0;
+    for (; i + 8 <= shortest; i += 8) rampOut<kNoFade>(d, a, b, i);
+    for (; i < longestPeriod && i < longest; i += 8) rampOut<kSomeFade>(d, a, b, i);
+    for (; i < longest; i += 8) rampOut<kAllFade>(d, a, b, i);
   }
 };
 
