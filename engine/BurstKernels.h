@@ -84,10 +84,7 @@ struct Bursts {
       r = r + step;
       return b;
     }
-    void finishPeak() {
-      r = splat(0.0f);
-      gain = splat(1.0f) / peak;
-    }
+    void finishPeak() { gain = splat(1.0f) / peak; }
   };
 
   // Eight samples (from i on) of eight strings into their stores; samples
