@@ -14,6 +14,10 @@ constexpr int32_t kSustainPedal = 64;
 // The longest system-exclusive message looked at: a bulk tuning dump with a
 // bank is 409 bytes.
 constexpr int32_t kMaxSysexBytes = 4096;
+// Hosts state a system-exclusive event's size either whole or, as the
+// format's own comment has it, without its type and size fields: either
+// form covers the record up to its dump pointer.
+constexpr int32_t kMinSysexByteSize = int32_t(sizeof(VstMidiSysexEvent) - 2 * sizeof(int32_t));
 }  // namespace
 
 int32_t StringSynth::processEvents(VstEvents* events) {
@@ -25,7 +29,7 @@ int32_t StringSynth::processEvents(VstEvents* events) {
     if (!event) continue;
     if (event->type == kVstMidiType)
       handleMidi(*reinterpret_cast<const VstMidiEvent*>(event));
-    else if (event->type == kVstSysExType && event->byteSize >= int32_t(sizeof(VstMidiSysexEvent)))
+    else if (event->type == kVstSysExType && event->byteSize >= kMinSysexByteSize)
       handleSysex(*reinterpret_cast<const VstMidiSysexEvent*>(event));
   }
   return 1;

@@ -75,13 +75,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VstMidiEvent e;
   while (events.size() < 16 && in.take(&e, sizeof e)) {
     e.deltaFrames &= 63;
+    // Any type, but the size a host states is the size of what it passes:
+    // a system-exclusive event comes in its own record below.
+    e.byteSize = int32_t(sizeof e);
     events.push_back(e);
   }
-  std::vector<uint8_t> list(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
+  // The rest as a system-exclusive message (tuning messages among them).
+  std::vector<uint8_t> dump(in.data, in.data + in.size);
+  VstMidiSysexEvent sysex{};
+  sysex.type = kVstSysExType;
+  sysex.byteSize = int32_t(sizeof sysex);
+  sysex.dumpBytes = int32_t(dump.size());
+  sysex.sysexDump = reinterpret_cast<char*>(dump.data());
+  const bool withSysex = (mode & 16) && !dump.empty();
+  const size_t count = events.size() + (withSysex ? 1 : 0);
+  std::vector<uint8_t> list(sizeof(VstEvents) + count * sizeof(VstEvent*));
   auto* header = reinterpret_cast<VstEvents*>(list.data());
-  header->numEvents = int32_t(events.size());
+  header->numEvents = int32_t(count);
   VstEvent** slots = header->events;
   for (size_t i = 0; i < events.size(); ++i) slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
+  if (withSysex) slots[events.size()] = reinterpret_cast<VstEvent*>(&sysex);
   synth->processEvents(header);
   float l[64] = {}, r[64] = {};
   float* out[2] = {l, r};

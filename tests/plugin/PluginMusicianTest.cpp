@@ -53,10 +53,10 @@ void send(StringSynth& synth, std::vector<VstMidiEvent> events) {
   for (VstMidiEvent& e : events) sendOne(synth, &e);
 }
 
-void sendSysex(StringSynth& synth, std::vector<uint8_t> bytes) {
+void sendSysex(StringSynth& synth, std::vector<uint8_t> bytes, int32_t byteSize = sizeof(VstMidiSysexEvent)) {
   VstMidiSysexEvent e{};
   e.type = kVstSysExType;
-  e.byteSize = sizeof e;
+  e.byteSize = byteSize;
   e.dumpBytes = int32_t(bytes.size());
   e.sysexDump = reinterpret_cast<char*>(bytes.data());
   sendOne(synth, &e);
@@ -536,6 +536,23 @@ TEST(Mts, ThroughTheEventsIntoTheEngineAndTheChunk) {
   std::string error;
   ASSERT_TRUE(synth.musician().loadScalaText(kBohlenPierce, "", "", error));
   EXPECT_STREQ(synth.musician().tuningName(), "Bohlen-Pierce scale, just intonation");
+}
+
+// Hosts state the event's size whole or without its type and size fields;
+// a size that does not reach the dump pointer is not a system-exclusive record.
+TEST(Mts, EventSizeAsHostsStateIt) {
+  const int32_t whole = int32_t(sizeof(VstMidiSysexEvent));
+  const struct {
+    int32_t byteSize;
+    bool retunes;
+  } cases[] = {{whole, true}, {whole - 8, true}, {int32_t(sizeof(VstMidiEvent)), false}, {0, false}};
+  for (const auto& c : cases) {
+    gHost = HostState{};
+    StringSynth synth(testHostCallback);
+    sendSysex(synth, bulkDump(0.5, false), c.byteSize);
+    const float want = c.retunes ? equalHz(69.5) : equalHz(69);
+    EXPECT_NEAR(synth.getEngine().noteFrequency[69], want, 1e-3) << "byteSize " << c.byteSize;
+  }
 }
 
 // ---- The settings in the bank chunk.
