@@ -3,16 +3,21 @@
 // built side by side (BurstLanes in VoiceLanes.h), written once over the
 // traits type Tr of the unit that instantiates them (VoiceKernels.h names
 // what Tr gives; here also Tr::transpose, eight vectors turned into their
-// eight columns, and Tr::greater(a, b), a > b ? a : b in one operation). Each string takes exactly the operations of
-// StringLine::excite in its order, so the bits are those of one string at a
-// time. The two strings of a voice (lanes 2p and 2p + 1) share the seed and
+// eight columns, and Tr::greater(a, b), a > b ? a : b in one operation).
+// Each string takes exactly the operations of StringLine::excite in its
+// order, so the bits are those of one string at a time. The two strings of
+// a voice (lanes 2p and 2p + 1) share the seed and
 // the low-pass, so their twice low-passed noise is one sequence, drawn once
 // (lane p of a vector: the engine's linear congruential generator, then the
 // two low-passes) and kept in a scratch of eight floats a sample; each
-// string sums it over its own length. A second pass takes the ramp and the
-// peak of each string from it, a third computes the ramp again (the same
-// operations, so the same values) with the gain and the fade and puts eight
-// samples of eight strings at a time into the strings' stores.
+// string sums it over its own length. A second pass takes the mean out
+// with the ramp, keeps the result of each string (the first strings' in
+// the noise's place, the second strings' in the scratch's second half) and
+// its peak; a third scales the kept results by the gain, fades the second
+// period and puts eight samples of eight strings at a time into the
+// strings' stores. Stretches of samples where every string is alike (all
+// within their bursts, none or all in their second periods) skip the
+// masks, the same operations in the strings' lanes.
 #pragma once
 
 #include <cstdint>
@@ -79,10 +84,7 @@ struct Bursts {
       r = r + step;
       return b;
     }
-    void restart() {
-      r = splat(0.0f);
-      gain = splat(1.0f) / peak;
-    }
+    void finishPeak() { gain = splat(1.0f) / peak; }
   };
 
   // Eight samples (from i on) of eight strings into their stores; samples
@@ -100,6 +102,37 @@ struct Bursts {
         for (int j = i; j < n; ++j) out[j] = cols[p][j - i];
       }
     }
+  }
+
+  enum Fade { kNoFade, kSomeFade, kAllFade };
+  template <Fade kFade>
+  __attribute__((always_inline)) static void rampOut(const BurstLanes& d, Ramp& a, Ramp& b,
+                                                     int i) {
+    const float* const sa = d.scratch;
+    const float* const sb = d.second;
+    F ra[8], rb[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; ++j) {
+      const F xa = load(sa + (i + j) * W) * a.gain, xb = load(sb + (i + j) * W) * b.gain;
+      if (kFade == kNoFade) {
+        ra[j] = xa;
+        rb[j] = xb;
+      } else if (kFade == kAllFade) {
+        ra[j] = xa * a.w;
+        rb[j] = xb * b.w;
+        a.w = a.w - a.step;
+        b.w = b.w - b.step;
+      } else {
+        const I iv = splatI(i + j);
+        const I fa = iv >= a.len, fb = iv >= b.len;
+        ra[j] = blend(fa, xa * a.w, xa);
+        rb[j] = blend(fb, xb * b.w, xb);
+        a.w = blend(fa, a.w - a.step, a.w);
+        b.w = blend(fb, b.w - b.step, b.w);
+      }
+    }
+    put(d, 0, i, ra);
+    put(d, 1, i, rb);
   }
 
   static void run(BurstLanes& d) {
@@ -123,35 +156,49 @@ struct Bursts {
     // The mean removed with a ramp: the peak.
     Ramp a(d, 0, sum0), b(d, 1, sum1);
     const I magnitude = splatI(0x7FFFFFFF);
-    for (int i = 0; i < longest; ++i) {
+    // Up to the shortest burst every string's lane holds its own sample
+    // (padding lanes, never stored, take theirs too).
+    int shortestBurst = longest;
+    for (int l = 0; l < d.count; ++l) shortestBurst = d.N[l] < shortestBurst ? d.N[l] : shortestBurst;
+    int i = 0;
+    // b of the first strings takes the noise's place, b of the second
+    // strings the second half of the scratch: the third pass scales them.
+    float* const second = d.second;
+    for (; i < shortestBurst; ++i) {
+      const F s = load(sc + i * W);
+      const F ba = a.next(s), bb = b.next(s);
+      store(sc + i * W, ba);
+      store(second + i * W, bb);
+      a.peak = Tr::greater((F)((I)ba & magnitude), a.peak);
+      b.peak = Tr::greater((F)((I)bb & magnitude), b.peak);
+    }
+    for (; i < longest; ++i) {
       const I iv = splatI(i);
       const F s = load(sc + i * W);
+      const F ba = a.next(s), bb = b.next(s);
+      store(sc + i * W, ba);
+      store(second + i * W, bb);
       // |b| where the sample is the string's own, else +0, which never
       // passes a peak (peaks start at +0): the peak's chain is one maximum.
-      const F ba = (F)((I)a.next(s) & magnitude & (iv < n0));
-      const F bb = (F)((I)b.next(s) & magnitude & (iv < n1));
-      a.peak = Tr::greater(ba, a.peak);
-      b.peak = Tr::greater(bb, b.peak);
+      a.peak = Tr::greater((F)((I)ba & magnitude & (iv < n0)), a.peak);
+      b.peak = Tr::greater((F)((I)bb & magnitude & (iv < n1)), b.peak);
     }
     // The ramp again, peak 1, the second period faded, into the stores.
-    a.restart();
-    b.restart();
-    for (int i = 0; i < longest; i += 8) {
-      F ra[8], rb[8];
-#pragma GCC unroll 8
-      for (int j = 0; j < 8; ++j) {
-        const I iv = splatI(i + j);
-        const F s = load(sc + (i + j) * W);
-        const F xa = a.next(s) * a.gain, xb = b.next(s) * b.gain;
-        const I fa = iv >= a.len, fb = iv >= b.len;
-        ra[j] = blend(fa, xa * a.w, xa);
-        rb[j] = blend(fb, xb * b.w, xb);
-        a.w = blend(fa, a.w - a.step, a.w);
-        b.w = blend(fb, b.w - b.step, b.w);
-      }
-      put(d, 0, i, ra);
-      put(d, 1, i, rb);
+    // Eight samples wholly before every string's second period take no
+    // fade, eight wholly past every string's first period take it in every
+    // lane: in the strings' own lanes the same operations as sample by
+    // sample (padding lanes, never stored, may differ).
+    a.finishPeak();
+    b.finishPeak();
+    int shortest = longest, longestPeriod = 0;
+    for (int l = 0; l < d.count; ++l) {
+      shortest = d.L[l] < shortest ? d.L[l] : shortest;
+      longestPeriod = d.L[l] > longestPeriod ? d.L[l] : longestPeriod;
     }
+    i = 0;
+    for (; i + 8 <= shortest; i += 8) rampOut<kNoFade>(d, a, b, i);
+    for (; i < longestPeriod && i < longest; i += 8) rampOut<kSomeFade>(d, a, b, i);
+    for (; i < longest; i += 8) rampOut<kAllFade>(d, a, b, i);
   }
 };
 

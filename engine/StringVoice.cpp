@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ChokeCompletion.h"
 #include "HeldSettings.h"
 #include "Maths.h"
 #include "RandomSource.h"
@@ -21,36 +22,6 @@ inline float envelopeTime(float v) {
 
 // LFO rate in hertz for a knob value: 200 v^2.
 inline float lfoRate(float v) { return 200.0f * (v * v); }
-
-// What the first `missing` samples of a choke of `length` samples would
-// have done to line l, done now, at the end of the choke. A full choke
-// leaves the cell the line wrote k samples ago (k = 1 the latest) with the
-// loop gain of that sample, 0.98^(length - k + 1) of the gain before the
-// choke, times what the cell it read then (about a delay further back)
-// holds. Of those, the cells written by the choke that ran
-// (k <= length - missing) already hold 0.98^(length - missing - k + 1), the
-// older ones nothing; each gets the factor it lacks, 0.98^missing or
-// 0.98^(length - k + 1), times the factor of the cell a delay further back.
-// The last output, read from cells a delay back, gets the factor there.
-void completeChokeOf(StringLine& l, int32_t length, int32_t missing) {
-  const int32_t ran = length - missing;
-  const int32_t reach = length < l.capacity - 1 ? length : l.capacity - 1;
-  const int32_t delay = l.length;
-  float lacks[StringVoice::kChokeSamples + 1];  // lacks[k] for the cell k back
-  float* cells = l.buffer.get();
-  float f = 1.0f;
-  int32_t i = l.writePos - reach;
-  if (i < 0) i += l.capacity;
-  for (int32_t k = reach; k >= 1; --k) {
-    if (k > ran) f = f * 0.98f;
-    float g = k + delay <= reach ? f * lacks[k + delay] : f;
-    if (g < 1e-30f) g = 0.0f;  // far below any sound, and never subnormal
-    lacks[k] = g;
-    cells[i] = cells[i] * g;
-    if (++i >= l.capacity) i = 0;
-  }
-  l.lastOut = l.lastOut * (delay <= reach ? lacks[delay] : 1.0f);
-}
 
 }  // namespace
 
@@ -276,8 +247,8 @@ void StringVoice::completeChoke() {
   const int32_t ran = chokeRun;
   chokeRun = 0;
   if (ran >= kChokeSamples || !(static_cast<double>(mixLevel) >= 1e-5)) return;
-  completeChokeOf(lineA, kChokeSamples, kChokeSamples - ran);
-  completeChokeOf(lineB, kChokeSamples, kChokeSamples - ran);
+  choke::completeChoke(lineA, kChokeSamples, kChokeSamples - ran);
+  choke::completeChoke(lineB, kChokeSamples, kChokeSamples - ran);
   if (queuedOnFree) {
     // A free voice renders only while it chokes: its LFOs and its
     // alternating offset get the samples of the choke that did not run.

@@ -24,6 +24,7 @@
 
 #include "AdsrEnvelope.h"
 #include "BodyFilter.h"
+#include "ChokeCompletion.h"
 #include "NoiseTable.h"
 #include "PeakFollower.h"
 #include "Relaxed.h"
@@ -137,7 +138,7 @@ class StringVoice final {
   // its block gets the rest of the choke at its start (completeChoke), so
   // the strings restart with what a full choke leaves, whatever the block
   // size and the note's place in its block.
-  static constexpr int32_t kChokeSamples = 570;
+  static constexpr int32_t kChokeSamples = choke::kChokeLength;
   void completeChoke();
 
   // Carried from renderHead to renderTail within one sample.

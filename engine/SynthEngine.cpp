@@ -22,11 +22,14 @@ SynthEngine::SynthEngine() {
   // A voice or the lane data that cannot be made (out of memory) throws out
   // of this constructor, so the destructor never runs: what was made goes
   // here.
+  // Each half of the burst scratch: kLanes / 2 floats a sample of the
+  // longest burst (2 x capacity) and eight more (BurstKernels.h).
+  constexpr long kBurstStore = BurstLanes::kLanes / 2 * (2 * static_cast<long>(kLineCapacity) + 8);
   try {
     for (int i = 0; i < kNumVoices; ++i) voices[i] = new StringVoice(this, kLineCapacity);
     lanes = new VoiceLaneData();
     // Zeroed, so its pages are in memory before the audio thread writes it.
-    burstScratch = new float[BurstLanes::kLanes * 2 * static_cast<long>(kLineCapacity)]();
+    burstScratch = new float[2 * kBurstStore]();
   } catch (...) {
     delete lanes;
     lanes = nullptr;
@@ -38,6 +41,7 @@ SynthEngine::SynthEngine() {
   }
   lanes->bursts.count = 0;
   lanes->bursts.scratch = burstScratch;
+  lanes->bursts.second = burstScratch + kBurstStore;
   for (int i = 0; i < kNumVoices; ++i) {
     lanes->lastOutA[i] = &voices[i]->lineA.lastOut;
     lanes->lastOutB[i] = &voices[i]->lineB.lastOut;

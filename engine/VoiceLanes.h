@@ -46,7 +46,10 @@ struct BurstLanes {
   float k[kLanes];
   int32_t L[kLanes], N[kLanes];
   float* out[kLanes];
-  float* scratch;  // kLanes floats for each sample of the longest burst (or more)
+  // Two stores of kLanes / 2 floats for each sample of the longest burst
+  // and eight more.
+  float* scratch;
+  float* second;
 };
 
 // The engine settings the steps use, read once a block for all lanes (set

@@ -256,9 +256,11 @@ int main(int argc, char** argv) {
       if (std::strcmp(c.name, chord) != 0 || !c.runs) continue;
       std::vector<bool> struck;
       const std::vector<double> t = chordBlocks(c.path, kLowNotes, rounds, struck);
-      double worst = 0.0;
-      for (double x : t) worst = std::max(worst, x);
-      std::printf("keys 12-19 on %s: worst block %.1f us\n", c.name, worst);
+      std::vector<double> sorted = t;
+      std::sort(sorted.begin(), sorted.end());
+      const double steady = sorted[sorted.size() / 2];
+      std::printf("keys 12-19 on %s: worst block %.1f us, steady %.1f us, %.2fx\n", c.name,
+                  sorted.back(), steady, sorted.back() / steady);
       return 0;
     }
     std::fprintf(stderr, "bench_speed: no path %s here\n", chord);
