@@ -545,7 +545,7 @@ TEST(Mts, EventSizeAsHostsStateIt) {
   const struct {
     int32_t byteSize;
     bool retunes;
-  } cases[] = {{whole, true}, {whole - 8, true}, {int32_t(sizeof(VstMidiEvent)), false}, {0, false}};
+  } cases[] = {{whole, true}, {whole - 8, true}, {whole - 9, false}, {0, false}};
   for (const auto& c : cases) {
     gHost = HostState{};
     StringSynth synth(testHostCallback);
