@@ -57,14 +57,33 @@ struct Bursts {
     return r;
   }
 
+  // a < b and int to float in every lane, or Tr's own where it has them
+  // (a unit whose vectors are wider than its registers).
+  static I less(I a, I b) {
+    if constexpr (requires { Tr::less(a, b); })
+      return Tr::less(a, b);
+    else
+      return a < b;
+  }
+  static F toFloat(I a) {
+    if constexpr (requires { Tr::toFloat(a); })
+      return Tr::toFloat(a);
+    else
+      return __builtin_convertvector(a, F);
+  }
+
   // RandomSource::uniform() in every lane: next() % 10000 / 5000 - 1. The
   // draw is below 2^15, where (x * 6711) >> 26 is x / 10000 exactly.
   static F uniform(I& state) {
-    const U next = (U)state * splatOf<uint32_t, U>(214013u) + splatOf<uint32_t, U>(2531011u);
-    state = (I)next;
-    const I x = (I)(next >> 16) & splatI(0x7FFF);
-    const I r = x - ((x * splatI(6711)) >> 26) * splatI(10000);
-    return __builtin_convertvector(r, F) / splat(5000.0f) - splat(1.0f);
+    if constexpr (requires { Tr::uniform(state); }) {
+      return Tr::uniform(state);
+    } else {
+      const U next = (U)state * splatOf<uint32_t, U>(214013u) + splatOf<uint32_t, U>(2531011u);
+      state = (I)next;
+      const I x = (I)(next >> 16) & splatI(0x7FFF);
+      const I r = x - ((x * splatI(6711)) >> 26) * splatI(10000);
+      return __builtin_convertvector(r, F) / splat(5000.0f) - splat(1.0f);
+    }
   }
 
   // One string of every voice (offset 0: the first, 1: the second) while
@@ -74,8 +93,8 @@ struct Bursts {
     F mean, step, r, peak, gain, w;
     Ramp(const BurstLanes& d, int offset, F sum)
         : n(every<I>(d.N, offset)), len(every<I>(d.L, offset)) {
-      mean = sum / __builtin_convertvector(n, F);
-      step = splat(1.0f) / __builtin_convertvector(len, F);
+      mean = sum / toFloat(n);
+      step = splat(1.0f) / toFloat(len);
       r = peak = splat(0.0f);
       w = splat(1.0f);
     }
@@ -124,7 +143,7 @@ struct Bursts {
         b.w = b.w - b.step;
       } else {
         const I iv = splatI(i + j);
-        const I fa = iv >= a.len, fb = iv >= b.len;
+        const I fa = ~less(iv, a.len), fb = ~less(iv, b.len);
         ra[j] = blend(fa, xa * a.w, xa);
         rb[j] = blend(fb, xb * b.w, xb);
         a.w = blend(fa, a.w - a.step, a.w);
@@ -143,24 +162,33 @@ struct Bursts {
     I state = every<I>(reinterpret_cast<const int32_t*>(d.seed), 0);
     const F k = every<F>(d.k, 0);
     F s1 = splat(0.0f), s2 = splat(0.0f), sum0 = splat(0.0f), sum1 = splat(0.0f);
+    // Up to the shortest burst every string's lane holds its own sample
+    // (padding lanes, never stored, take theirs too).
+    int shortestBurst = longest;
+    for (int l = 0; l < d.count; ++l) shortestBurst = d.N[l] < shortestBurst ? d.N[l] : shortestBurst;
     // Twice low-passed noise, summed over each string's own length.
-    for (int i = 0; i < longest; ++i) {
+    int i = 0;
+    for (; i < shortestBurst; ++i) {
+      const F u = uniform(state);
+      s1 = s1 + (u - s1) * k;
+      s2 = s2 + (s1 - s2) * k;
+      store(sc + i * W, s2);
+      sum0 = sum0 + s2;
+      sum1 = sum1 + s2;
+    }
+    for (; i < longest; ++i) {
       const I iv = splatI(i);
       const F u = uniform(state);
       s1 = s1 + (u - s1) * k;
       s2 = s2 + (s1 - s2) * k;
       store(sc + i * W, s2);
-      sum0 = blend(iv < n0, sum0 + s2, sum0);
-      sum1 = blend(iv < n1, sum1 + s2, sum1);
+      sum0 = blend(less(iv, n0), sum0 + s2, sum0);
+      sum1 = blend(less(iv, n1), sum1 + s2, sum1);
     }
     // The mean removed with a ramp: the peak.
     Ramp a(d, 0, sum0), b(d, 1, sum1);
     const I magnitude = splatI(0x7FFFFFFF);
-    // Up to the shortest burst every string's lane holds its own sample
-    // (padding lanes, never stored, take theirs too).
-    int shortestBurst = longest;
-    for (int l = 0; l < d.count; ++l) shortestBurst = d.N[l] < shortestBurst ? d.N[l] : shortestBurst;
-    int i = 0;
+    i = 0;
     // b of the first strings takes the noise's place, b of the second
     // strings the second half of the scratch: the third pass scales them.
     float* const second = d.second;
@@ -180,8 +208,8 @@ struct Bursts {
       store(second + i * W, bb);
       // |b| where the sample is the string's own, else +0, which never
       // passes a peak (peaks start at +0): the peak's chain is one maximum.
-      a.peak = Tr::greater((F)((I)ba & magnitude & (iv < n0)), a.peak);
-      b.peak = Tr::greater((F)((I)bb & magnitude & (iv < n1)), b.peak);
+      a.peak = Tr::greater((F)((I)ba & magnitude & less(iv, n0)), a.peak);
+      b.peak = Tr::greater((F)((I)bb & magnitude & less(iv, n1)), b.peak);
     }
     // The ramp again, peak 1, the second period faded, into the stores.
     // Eight samples wholly before every string's second period take no
