@@ -2,22 +2,25 @@
 // BurstKernels: the pluck bursts of every voice that starts on one sample,
 // built side by side (BurstLanes in VoiceLanes.h), written once over the
 // traits type Tr of the unit that instantiates them (VoiceKernels.h names
-// what Tr gives; here also Tr::transpose, eight vectors turned into their
-// eight columns, and Tr::greater(a, b), a > b ? a : b in one operation).
-// Each string takes exactly the operations of StringLine::excite in its
-// order, so the bits are those of one string at a time. The two strings of
-// a voice (lanes 2p and 2p + 1) share the seed and
-// the low-pass, so their twice low-passed noise is one sequence, drawn once
-// (lane p of a vector: the engine's linear congruential generator, then the
-// two low-passes) and kept in a scratch of eight floats a sample; each
-// string sums it over its own length. A second pass takes the mean out
-// with the ramp, keeps the result of each string (the first strings' in
-// the noise's place, the second strings' in the scratch's second half) and
-// its peak; a third scales the kept results by the gain, fades the second
-// period and puts eight samples of eight strings at a time into the
-// strings' stores. Stretches of samples where every string is alike (all
-// within their bursts, none or all in their second periods) skip the
-// masks, the same operations in the strings' lanes.
+// what Tr gives; here also Tr::transpose, eight rows of eight floats turned
+// into their eight columns, Tr::greater(a, b), a > b ? a : b in one
+// operation, and optionally Tr::uniform, the generator's draw in lanes).
+// The eight voices take G = 8 / Tr::kWidth vectors (one of eight lanes on
+// AVX2, two of four on SSE2), so eight independent chains always run side
+// by side. Each string takes exactly the operations of StringLine::excite
+// in its order, so the bits are those of one string at a time. The two
+// strings of a voice (lanes 2p and 2p + 1) share the seed and the low-pass,
+// so their twice low-passed noise is one sequence, drawn once (lane p: the
+// engine's linear congruential generator, then the two low-passes) and kept
+// in a scratch of eight floats a sample; each string sums it over its own
+// length. A second pass takes the mean out with the ramp, keeps the result
+// of each string (the first strings' in the noise's place, the second
+// strings' in the scratch's second half) and its peak; a third scales the
+// kept results by the gain, fades the second period and puts eight samples
+// of eight strings at a time into the strings' stores. Stretches of samples
+// where every string is alike (all within their bursts, none or all in
+// their second periods) skip the masks, the same operations in the
+// strings' lanes.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +34,9 @@ struct Bursts {
   using F = typename Tr::F;
   using I = typename Tr::I;
   static constexpr int W = Tr::kWidth;
-  static_assert(2 * W == BurstLanes::kLanes, "one vector of voices, two of strings");
+  static constexpr int V = BurstLanes::kLanes / 2;  // voices: two strings each
+  static constexpr int G = V / W;                   // vectors of voices
+  static_assert(G * W == V && V == 8, "eight voices in whole vectors");
   typedef uint32_t U __attribute__((vector_size(sizeof(I))));
 
   static F load(const float* p) {
@@ -40,36 +45,21 @@ struct Bursts {
     return x;
   }
   static void store(float* p, F x) { __builtin_memcpy(p, &x, sizeof x); }
-  template <class T, class V>
-  static V splatOf(T x) {
-    V r;
+  template <class T, class Vec>
+  static Vec splatOf(T x) {
+    Vec r;
     for (int i = 0; i < W; ++i) r[i] = x;
     return r;
   }
   static F splat(float x) { return splatOf<float, F>(x); }
   static I splatI(int32_t x) { return splatOf<int32_t, I>(x); }
   static F blend(I m, F a, F b) { return (F)(((I)a & m) | ((I)b & ~m)); }
-  // Lane i from p[2 i + offset]: one string of every voice.
-  template <class V, class T>
-  static V every(const T* p, int offset) {
-    V r;
-    for (int i = 0; i < W; ++i) r[i] = p[2 * i + offset];
+  // Lane i of vector g from p[2 (g W + i) + offset]: one string of voices.
+  template <class Vec, class T>
+  static Vec every(const T* p, int offset, int g) {
+    Vec r;
+    for (int i = 0; i < W; ++i) r[i] = p[2 * (g * W + i) + offset];
     return r;
-  }
-
-  // a < b and int to float in every lane, or Tr's own where it has them
-  // (a unit whose vectors are wider than its registers).
-  static I less(I a, I b) {
-    if constexpr (requires { Tr::less(a, b); })
-      return Tr::less(a, b);
-    else
-      return a < b;
-  }
-  static F toFloat(I a) {
-    if constexpr (requires { Tr::toFloat(a); })
-      return Tr::toFloat(a);
-    else
-      return __builtin_convertvector(a, F);
   }
 
   // RandomSource::uniform() in every lane: next() % 10000 / 5000 - 1. The
@@ -89,36 +79,42 @@ struct Bursts {
   // One string of every voice (offset 0: the first, 1: the second) while
   // its ramp is taken.
   struct Ramp {
-    I n, len;
-    F mean, step, r, peak, gain, w;
-    Ramp(const BurstLanes& d, int offset, F sum)
-        : n(every<I>(d.N, offset)), len(every<I>(d.L, offset)) {
-      mean = sum / toFloat(n);
-      step = splat(1.0f) / toFloat(len);
-      r = peak = splat(0.0f);
-      w = splat(1.0f);
+    I n[G], len[G];
+    F mean[G], step[G], r[G], peak[G], gain[G], w[G];
+    Ramp(const BurstLanes& d, int offset, const F* sum) {
+      for (int g = 0; g < G; ++g) {
+        n[g] = every<I>(d.N, offset, g);
+        len[g] = every<I>(d.L, offset, g);
+        mean[g] = sum[g] / __builtin_convertvector(n[g], F);
+        step[g] = splat(1.0f) / __builtin_convertvector(len[g], F);
+        r[g] = peak[g] = splat(0.0f);
+        w[g] = splat(1.0f);
+      }
     }
-    F next(F s2) {  // b = s2 - mean r, then r advances
-      const F b = s2 - mean * r;
-      r = r + step;
+    F next(F s2, int g) {  // b = s2 - mean r, then r advances
+      const F b = s2 - mean[g] * r[g];
+      r[g] = r[g] + step[g];
       return b;
     }
-    void finishPeak() { gain = splat(1.0f) / peak; }
+    void finishPeak() {
+      for (int g = 0; g < G; ++g) gain[g] = splat(1.0f) / peak[g];
+    }
   };
 
-  // Eight samples (from i on) of eight strings into their stores; samples
-  // past a string's own length stay unwritten.
+  // Eight samples (from i on) of eight strings into their stores, from
+  // rows[j G + g] (sample j, voices of vector g); samples past a string's
+  // own length stay unwritten.
   __attribute__((always_inline)) static void put(const BurstLanes& d, int offset, int i,
                                                  const F* rows) {
-    F cols[8];
+    F cols[8 * G];  // cols[p G + h]: voice p, samples from i + h W
     Tr::transpose(rows, cols);
-    for (int p = 0; p < W && 2 * p + offset < d.count; ++p) {
+    for (int p = 0; p < V && 2 * p + offset < d.count; ++p) {
       float* const out = d.out[2 * p + offset];
       const int n = d.N[2 * p + offset];
       if (i + 8 <= n) {
-        store(out + i, cols[p]);
+        for (int h = 0; h < G; ++h) store(out + i + h * W, cols[p * G + h]);
       } else {
-        for (int j = i; j < n; ++j) out[j] = cols[p][j - i];
+        for (int j = i; j < n; ++j) out[j] = cols[p * G + (j - i) / W][(j - i) % W];
       }
     }
   }
@@ -129,25 +125,31 @@ struct Bursts {
                                                      int i) {
     const float* const sa = d.scratch;
     const float* const sb = d.second;
-    F ra[8], rb[8];
+    F ra[8 * G], rb[8 * G];
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
-      const F xa = load(sa + (i + j) * W) * a.gain, xb = load(sb + (i + j) * W) * b.gain;
-      if (kFade == kNoFade) {
-        ra[j] = xa;
-        rb[j] = xb;
-      } else if (kFade == kAllFade) {
-        ra[j] = xa * a.w;
-        rb[j] = xb * b.w;
-        a.w = a.w - a.step;
-        b.w = b.w - b.step;
-      } else {
-        const I iv = splatI(i + j);
-        const I fa = ~less(iv, a.len), fb = ~less(iv, b.len);
-        ra[j] = blend(fa, xa * a.w, xa);
-        rb[j] = blend(fb, xb * b.w, xb);
-        a.w = blend(fa, a.w - a.step, a.w);
-        b.w = blend(fb, b.w - b.step, b.w);
+#pragma GCC unroll 2
+      for (int g = 0; g < G; ++g) {
+        const int at = (i + j) * V + g * W;
+        const F xa = load(sa + at) * a.gain[g], xb = load(sb + at) * b.gain[g];
+        F& oa = ra[j * G + g];
+        F& ob = rb[j * G + g];
+        if (kFade == kNoFade) {
+          oa = xa;
+          ob = xb;
+        } else if (kFade == kAllFade) {
+          oa = xa * a.w[g];
+          ob = xb * b.w[g];
+          a.w[g] = a.w[g] - a.step[g];
+          b.w[g] = b.w[g] - b.step[g];
+        } else {
+          const I iv = splatI(i + j);
+          const I fa = iv >= a.len[g], fb = iv >= b.len[g];
+          oa = blend(fa, xa * a.w[g], xa);
+          ob = blend(fb, xb * b.w[g], xb);
+          a.w[g] = blend(fa, a.w[g] - a.step[g], a.w[g]);
+          b.w[g] = blend(fb, b.w[g] - b.step[g], b.w[g]);
+        }
       }
     }
     put(d, 0, i, ra);
@@ -157,59 +159,76 @@ struct Bursts {
   static void run(BurstLanes& d) {
     int longest = 0;
     for (int l = 0; l < d.count; ++l) longest = d.N[l] > longest ? d.N[l] : longest;
-    float* const sc = d.scratch;
-    const I n0 = every<I>(d.N, 0), n1 = every<I>(d.N, 1);
-    I state = every<I>(reinterpret_cast<const int32_t*>(d.seed), 0);
-    const F k = every<F>(d.k, 0);
-    F s1 = splat(0.0f), s2 = splat(0.0f), sum0 = splat(0.0f), sum1 = splat(0.0f);
     // Up to the shortest burst every string's lane holds its own sample
     // (padding lanes, never stored, take theirs too).
     int shortestBurst = longest;
     for (int l = 0; l < d.count; ++l) shortestBurst = d.N[l] < shortestBurst ? d.N[l] : shortestBurst;
+    float* const sc = d.scratch;
+    I n0[G], n1[G], state[G];
+    F k[G], s1[G], s2[G], sum0[G], sum1[G];
+    for (int g = 0; g < G; ++g) {
+      n0[g] = every<I>(d.N, 0, g);
+      n1[g] = every<I>(d.N, 1, g);
+      state[g] = every<I>(reinterpret_cast<const int32_t*>(d.seed), 0, g);
+      k[g] = every<F>(d.k, 0, g);
+      s1[g] = s2[g] = sum0[g] = sum1[g] = splat(0.0f);
+    }
     // Twice low-passed noise, summed over each string's own length.
     int i = 0;
     for (; i < shortestBurst; ++i) {
-      const F u = uniform(state);
-      s1 = s1 + (u - s1) * k;
-      s2 = s2 + (s1 - s2) * k;
-      store(sc + i * W, s2);
-      sum0 = sum0 + s2;
-      sum1 = sum1 + s2;
+#pragma GCC unroll 2
+      for (int g = 0; g < G; ++g) {
+        const F u = uniform(state[g]);
+        s1[g] = s1[g] + (u - s1[g]) * k[g];
+        s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
+        store(sc + i * V + g * W, s2[g]);
+        sum0[g] = sum0[g] + s2[g];
+        sum1[g] = sum1[g] + s2[g];
+      }
     }
-    for (; i < longest; ++i) {
-      const I iv = splatI(i);
-      const F u = uniform(state);
-      s1 = s1 + (u - s1) * k;
-      s2 = s2 + (s1 - s2) * k;
-      store(sc + i * W, s2);
-      sum0 = blend(less(iv, n0), sum0 + s2, sum0);
-      sum1 = blend(less(iv, n1), sum1 + s2, sum1);
+    // Past a string's length its sum takes +0 instead, which leaves it as
+    // it is: a sum that starts at +0 is never -0.
+    const I one = splatI(1);
+    for (I iv = splatI(i); i < longest; ++i, iv = iv + one) {
+#pragma GCC unroll 2
+      for (int g = 0; g < G; ++g) {
+        const F u = uniform(state[g]);
+        s1[g] = s1[g] + (u - s1[g]) * k[g];
+        s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
+        store(sc + i * V + g * W, s2[g]);
+        sum0[g] = sum0[g] + (F)((I)s2[g] & (iv < n0[g]));
+        sum1[g] = sum1[g] + (F)((I)s2[g] & (iv < n1[g]));
+      }
     }
-    // The mean removed with a ramp: the peak.
+    // The mean removed with a ramp: the peak. b of the first strings takes
+    // the noise's place, b of the second strings the second half of the
+    // scratch: the third pass scales them.
     Ramp a(d, 0, sum0), b(d, 1, sum1);
     const I magnitude = splatI(0x7FFFFFFF);
-    i = 0;
-    // b of the first strings takes the noise's place, b of the second
-    // strings the second half of the scratch: the third pass scales them.
     float* const second = d.second;
-    for (; i < shortestBurst; ++i) {
-      const F s = load(sc + i * W);
-      const F ba = a.next(s), bb = b.next(s);
-      store(sc + i * W, ba);
-      store(second + i * W, bb);
-      a.peak = Tr::greater((F)((I)ba & magnitude), a.peak);
-      b.peak = Tr::greater((F)((I)bb & magnitude), b.peak);
+    for (i = 0; i < shortestBurst; ++i) {
+#pragma GCC unroll 2
+      for (int g = 0; g < G; ++g) {
+        const F s = load(sc + i * V + g * W);
+        const F ba = a.next(s, g), bb = b.next(s, g);
+        store(sc + i * V + g * W, ba);
+        store(second + i * V + g * W, bb);
+        a.peak[g] = Tr::greater((F)((I)ba & magnitude), a.peak[g]);
+        b.peak[g] = Tr::greater((F)((I)bb & magnitude), b.peak[g]);
+      }
     }
-    for (; i < longest; ++i) {
-      const I iv = splatI(i);
-      const F s = load(sc + i * W);
-      const F ba = a.next(s), bb = b.next(s);
-      store(sc + i * W, ba);
-      store(second + i * W, bb);
-      // |b| where the sample is the string's own, else +0, which never
-      // passes a peak (peaks start at +0): the peak's chain is one maximum.
-      a.peak = Tr::greater((F)((I)ba & magnitude & less(iv, n0)), a.peak);
-      b.peak = Tr::greater((F)((I)bb & magnitude & less(iv, n1)), b.peak);
+    for (I iv = splatI(i); i < longest; ++i, iv = iv + one) {
+#pragma GCC unroll 2
+      for (int g = 0; g < G; ++g) {
+        const F s = load(sc + i * V + g * W);
+        const F ba = a.next(s, g), bb = b.next(s, g);
+        store(sc + i * V + g * W, ba);
+        store(second + i * V + g * W, bb);
+        // |b| where the sample is the string's own, else +0, which never
+        // passes a peak (peaks start at +0): the peak's chain is one maximum.
+        a.peak[g] = Tr::greater((F)((I)ba & magnitude & (iv < n0[g])), a.peak[g]);
+        b.peak[g] = Tr::greater((F)((I)bb & magnitude & (iv < n1[g])), b.peak[g]);
+      }
     }
     // The ramp again, peak 1, the second period faded, into the stores.
     // Eight samples wholly before every string's second period take no

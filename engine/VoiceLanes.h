@@ -108,7 +108,7 @@ uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSamp
                      uint32_t quantized);
 void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
-void buildBursts(BurstLanes& d);  // eight lanes in SSE2 halves (BurstBuild.cpp)
+void buildBursts(BurstLanes& d);  // BurstBuild.cpp
 }  // namespace voicesse2
 
 namespace voiceavx2 {
