@@ -182,10 +182,10 @@ struct Bursts {
         s1[g] = s1[g] + (u - s1[g]) * k[g];
         s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
         store(sc + i * V + g * W, s2[g]);
-        sum0[g] = sum0[g] + s2[g];
-        sum1[g] = sum1[g] + s2[g];
+        sum0[g] = sum0[g] + s2[g];  // sum1's too, up to here
       }
     }
+    for (int g = 0; g < G; ++g) sum1[g] = sum0[g];
     // Past a string's length its sum takes +0 instead, which leaves it as
     // it is: a sum that starts at +0 is never -0.
     const I one = splatI(1);
