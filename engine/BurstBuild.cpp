@@ -15,21 +15,14 @@ struct Sse2 {
   static constexpr int kWidth = 4;
   // a > b ? a : b in every lane (b where either is NaN), in one operation.
   static F greater(F a, F b) { return (F)_mm_max_ps((__m128)a, (__m128)b); }
-  // The low 32 bits of a m in every lane, m the same in all four.
-  static __m128i times(__m128i a, __m128i m) {
-    const __m128i even = _mm_mul_epu32(a, m);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), m);
-    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-  }
-  // RandomSource::uniform() in four lanes. x < 2^15 and q <= 3 fit the
-  // low 16-bit halves (the high ones are 0), so both small products are
-  // one pmaddwd each.
-  static F uniform(I& state) {
-    const __m128i next =
-        _mm_add_epi32(times((__m128i)state, _mm_set1_epi32(214013)), _mm_set1_epi32(2531011));
-    state = (I)next;
-    const __m128i x = _mm_and_si128(_mm_srli_epi32(next, 16), _mm_set1_epi32(0x7FFF));
+  // The generator's states drawn by scalar code (SSE2 has no 32-bit
+  // vector product).
+  static constexpr bool kScalarDraws = true;
+  // RandomSource::uniform() from four next states. x < 2^15 and q <= 3 fit
+  // the low 16-bit halves (the high ones are 0), so both small products
+  // are one pmaddwd each.
+  static F uniformOf(I next) {
+    const __m128i x = _mm_and_si128(_mm_srli_epi32((__m128i)next, 16), _mm_set1_epi32(0x7FFF));
     const __m128i q = _mm_srli_epi32(_mm_madd_epi16(x, _mm_set1_epi32(6711)), 26);
     const __m128i r = _mm_sub_epi32(x, _mm_madd_epi16(q, _mm_set1_epi32(10000)));
     return (F)_mm_sub_ps(_mm_div_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(5000.0f)), _mm_set1_ps(1.0f));

@@ -62,19 +62,64 @@ struct Bursts {
     return r;
   }
 
-  // RandomSource::uniform() in every lane: next() % 10000 / 5000 - 1. The
-  // draw is below 2^15, where (x * 6711) >> 26 is x / 10000 exactly.
-  static F uniform(I& state) {
-    if constexpr (requires { Tr::uniform(state); }) {
-      return Tr::uniform(state);
+  // RandomSource::uniform() of the generator's next states in every lane:
+  // next() % 10000 / 5000 - 1. The draw is below 2^15, where
+  // (x * 6711) >> 26 is x / 10000 exactly. Tr may have its own.
+  static F uniformOf(I next) {
+    if constexpr (requires { Tr::uniformOf(next); }) {
+      return Tr::uniformOf(next);
     } else {
-      const U next = (U)state * splatOf<uint32_t, U>(214013u) + splatOf<uint32_t, U>(2531011u);
-      state = (I)next;
-      const I x = (I)(next >> 16) & splatI(0x7FFF);
+      const I x = (I)((U)next >> 16) & splatI(0x7FFF);
       const I r = x - ((x * splatI(6711)) >> 26) * splatI(10000);
       return __builtin_convertvector(r, F) / splat(5000.0f) - splat(1.0f);
     }
   }
+
+  // The generator of every voice. In vectors; or, where Tr::kScalarDraws
+  // (a unit whose vector products are slow), in scalar integer code
+  // kAhead samples ahead into a ring, which the integer units run beside
+  // the vector work (a row is read long after its stores).
+  static constexpr int kAhead = 8;
+  struct Draws {
+    static constexpr bool kScalar = requires { Tr::kScalarDraws; };
+    I state[G];
+    uint32_t s[V];
+    uint32_t* ring;  // kAhead rows of V states, apart from s so that s stays in registers
+    Draws(const BurstLanes& d, uint32_t* r) : ring(r) {
+      if constexpr (kScalar) {
+        for (int v = 0; v < V; ++v) s[v] = d.seed[2 * v];
+        for (int j = 0; j < kAhead; ++j) draw(j);
+      } else {
+        for (int g = 0; g < G; ++g) state[g] = every<I>(reinterpret_cast<const int32_t*>(d.seed), 0, g);
+      }
+    }
+    __attribute__((always_inline)) void draw(int j) {
+      uint32_t* const row = ring + (j % kAhead) * V;
+#pragma GCC unroll 8
+      for (int v = 0; v < V; ++v) {
+        uint32_t x = s[v] * 214013u + 2531011u;  // modulo 2^32
+        __asm__("" : "+r"(x));  // kept scalar: not made a vector product
+        s[v] = x;
+        row[v] = x;
+      }
+    }
+    // The uniform values of voices g W.. for sample i.
+    __attribute__((always_inline)) F next(int i, int g) {
+      if constexpr (kScalar) {
+        I x;
+        __builtin_memcpy(&x, ring + (i % kAhead) * V + g * W, sizeof x);
+        return uniformOf(x);
+      } else {
+        const U n = (U)state[g] * splatOf<uint32_t, U>(214013u) + splatOf<uint32_t, U>(2531011u);
+        state[g] = (I)n;
+        return uniformOf((I)n);
+      }
+    }
+    // After sample i: the draws of sample i + kAhead.
+    __attribute__((always_inline)) void done(int i) {
+      if constexpr (kScalar) draw(i + kAhead);
+    }
+  };
 
   // One string of every voice (offset 0: the first, 1: the second) while
   // its ramp is taken.
@@ -164,12 +209,13 @@ struct Bursts {
     int shortestBurst = longest;
     for (int l = 0; l < d.count; ++l) shortestBurst = d.N[l] < shortestBurst ? d.N[l] : shortestBurst;
     float* const sc = d.scratch;
-    I n0[G], n1[G], state[G];
+    I n0[G], n1[G];
+    uint32_t ring[kAhead * V];
+    Draws draws(d, ring);
     F k[G], s1[G], s2[G], sum0[G], sum1[G];
     for (int g = 0; g < G; ++g) {
       n0[g] = every<I>(d.N, 0, g);
       n1[g] = every<I>(d.N, 1, g);
-      state[g] = every<I>(reinterpret_cast<const int32_t*>(d.seed), 0, g);
       k[g] = every<F>(d.k, 0, g);
       s1[g] = s2[g] = sum0[g] = sum1[g] = splat(0.0f);
     }
@@ -178,12 +224,13 @@ struct Bursts {
     for (; i < shortestBurst; ++i) {
 #pragma GCC unroll 2
       for (int g = 0; g < G; ++g) {
-        const F u = uniform(state[g]);
+        const F u = draws.next(i, g);
         s1[g] = s1[g] + (u - s1[g]) * k[g];
         s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
         store(sc + i * V + g * W, s2[g]);
         sum0[g] = sum0[g] + s2[g];  // sum1's too, up to here
       }
+      draws.done(i);
     }
     for (int g = 0; g < G; ++g) sum1[g] = sum0[g];
     // Past a string's length its sum takes +0 instead, which leaves it as
@@ -192,13 +239,14 @@ struct Bursts {
     for (I iv = splatI(i); i < longest; ++i, iv = iv + one) {
 #pragma GCC unroll 2
       for (int g = 0; g < G; ++g) {
-        const F u = uniform(state[g]);
+        const F u = draws.next(i, g);
         s1[g] = s1[g] + (u - s1[g]) * k[g];
         s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
         store(sc + i * V + g * W, s2[g]);
         sum0[g] = sum0[g] + (F)((I)s2[g] & (iv < n0[g]));
         sum1[g] = sum1[g] + (F)((I)s2[g] & (iv < n1[g]));
       }
+      draws.done(i);
     }
     // The mean removed with a ramp: the peak. b of the first strings takes
     // the noise's place, b of the second strings the second half of the
