@@ -202,81 +202,81 @@ struct Bursts {
   }
 
   static void run(BurstLanes& d) {
-    int longest = 0;
-    for (int l = 0; l < d.count; ++l) longest = d.N[l] > longest ? d.N[l] : longest;
-    // Up to the shortest burst every string's lane holds its own sample
-    // (padding lanes, never stored, take theirs too).
-    int shortestBurst = longest;
-    for (int l = 0; l < d.count; ++l) shortestBurst = d.N[l] < shortestBurst ? d.N[l] : shortestBurst;
+    // The strings' distinct burst lengths, rising: where sums and peaks end.
+    int ends[BurstLanes::kLanes], endCount = 0;
+    for (int l = 0; l < d.count; ++l) {
+      bool seen = false;
+      for (int j = 0; j < endCount; ++j) seen = seen || ends[j] == d.N[l];
+      if (seen) continue;
+      int j = endCount++;
+      for (; j > 0 && ends[j - 1] > d.N[l]; --j) ends[j] = ends[j - 1];
+      ends[j] = d.N[l];
+    }
+    const int longest = endCount ? ends[endCount - 1] : 0;
     float* const sc = d.scratch;
     I n0[G], n1[G];
     uint32_t ring[kAhead * V];
     Draws draws(d, ring);
-    F k[G], s1[G], s2[G], sum0[G], sum1[G];
+    F k[G], s1[G], s2[G], sum[G], sum0[G], sum1[G];
     for (int g = 0; g < G; ++g) {
       n0[g] = every<I>(d.N, 0, g);
       n1[g] = every<I>(d.N, 1, g);
       k[g] = every<F>(d.k, 0, g);
-      s1[g] = s2[g] = sum0[g] = sum1[g] = splat(0.0f);
+      s1[g] = s2[g] = sum[g] = sum0[g] = sum1[g] = splat(0.0f);
     }
-    // Twice low-passed noise, summed over each string's own length.
+    // Twice low-passed noise, summed. Both strings of a voice sum the same
+    // sequence: one running sum, which each string takes at its own length
+    // (lanes past their lengths run on unmasked, never read).
     int i = 0;
-    for (; i < shortestBurst; ++i) {
+    for (int e = 0; e < endCount; ++e) {
+      for (; i < ends[e]; ++i) {
 #pragma GCC unroll 2
-      for (int g = 0; g < G; ++g) {
-        const F u = draws.next(i, g);
-        s1[g] = s1[g] + (u - s1[g]) * k[g];
-        s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
-        store(sc + i * V + g * W, s2[g]);
-        sum0[g] = sum0[g] + s2[g];  // sum1's too, up to here
+        for (int g = 0; g < G; ++g) {
+          const F u = draws.next(i, g);
+          s1[g] = s1[g] + (u - s1[g]) * k[g];
+          s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
+          store(sc + i * V + g * W, s2[g]);
+          sum[g] = sum[g] + s2[g];
+        }
+        draws.done(i);
       }
-      draws.done(i);
-    }
-    for (int g = 0; g < G; ++g) sum1[g] = sum0[g];
-    // Past a string's length its sum takes +0 instead, which leaves it as
-    // it is: a sum that starts at +0 is never -0.
-    const I one = splatI(1);
-    for (I iv = splatI(i); i < longest; ++i, iv = iv + one) {
-#pragma GCC unroll 2
+      const I at = splatI(ends[e]);
       for (int g = 0; g < G; ++g) {
-        const F u = draws.next(i, g);
-        s1[g] = s1[g] + (u - s1[g]) * k[g];
-        s2[g] = s2[g] + (s1[g] - s2[g]) * k[g];
-        store(sc + i * V + g * W, s2[g]);
-        sum0[g] = sum0[g] + (F)((I)s2[g] & (iv < n0[g]));
-        sum1[g] = sum1[g] + (F)((I)s2[g] & (iv < n1[g]));
+        sum0[g] = blend(n0[g] == at, sum[g], sum0[g]);
+        sum1[g] = blend(n1[g] == at, sum[g], sum1[g]);
       }
-      draws.done(i);
     }
-    // The mean removed with a ramp: the peak. b of the first strings takes
-    // the noise's place, b of the second strings the second half of the
-    // scratch: the third pass scales them.
+    // The mean removed with a ramp: the peak, which each string takes at
+    // its own length too. b of the first strings takes the noise's place,
+    // b of the second strings the second half of the scratch: the third
+    // pass scales them.
     Ramp a(d, 0, sum0), b(d, 1, sum1);
     const I magnitude = splatI(0x7FFFFFFF);
     float* const second = d.second;
-    for (i = 0; i < shortestBurst; ++i) {
+    F peak0[G], peak1[G];
+    for (int g = 0; g < G; ++g) peak0[g] = peak1[g] = splat(0.0f);
+    i = 0;
+    for (int e = 0; e < endCount; ++e) {
+      for (; i < ends[e]; ++i) {
 #pragma GCC unroll 2
+        for (int g = 0; g < G; ++g) {
+          const F s = load(sc + i * V + g * W);
+          const F ba = a.next(s, g), bb = b.next(s, g);
+          store(sc + i * V + g * W, ba);
+          store(second + i * V + g * W, bb);
+          a.peak[g] = Tr::greater((F)((I)ba & magnitude), a.peak[g]);
+          b.peak[g] = Tr::greater((F)((I)bb & magnitude), b.peak[g]);
+        }
+      }
+      const I at = splatI(ends[e]);
       for (int g = 0; g < G; ++g) {
-        const F s = load(sc + i * V + g * W);
-        const F ba = a.next(s, g), bb = b.next(s, g);
-        store(sc + i * V + g * W, ba);
-        store(second + i * V + g * W, bb);
-        a.peak[g] = Tr::greater((F)((I)ba & magnitude), a.peak[g]);
-        b.peak[g] = Tr::greater((F)((I)bb & magnitude), b.peak[g]);
+        peak0[g] = blend(n0[g] == at, a.peak[g], peak0[g]);
+        peak1[g] = blend(n1[g] == at, b.peak[g], peak1[g]);
       }
     }
-    for (I iv = splatI(i); i < longest; ++i, iv = iv + one) {
-#pragma GCC unroll 2
-      for (int g = 0; g < G; ++g) {
-        const F s = load(sc + i * V + g * W);
-        const F ba = a.next(s, g), bb = b.next(s, g);
-        store(sc + i * V + g * W, ba);
-        store(second + i * V + g * W, bb);
-        // |b| where the sample is the string's own, else +0, which never
-        // passes a peak (peaks start at +0): the peak's chain is one maximum.
-        a.peak[g] = Tr::greater((F)((I)ba & magnitude & (iv < n0[g])), a.peak[g]);
-        b.peak[g] = Tr::greater((F)((I)bb & magnitude & (iv < n1[g])), b.peak[g]);
-      }
+    for (int g = 0; g < G; ++g) {
+      a.peak[g] = peak0[g];
+      b.peak[g] = peak1[g];
     }
     // The ramp again, peak 1, the second period faded, into the stores.
     // Eight samples wholly before every string's second period take no
