@@ -79,7 +79,7 @@ struct Bursts {
   // (a unit whose vector products are slow), in scalar integer code
   // kAhead samples ahead into a ring, which the integer units run beside
   // the vector work (a row is read long after its stores).
-  static constexpr int kAhead = 8;
+  static constexpr int kAhead = 8;  // a power of two
   struct Draws {
     static constexpr bool kScalar = requires { Tr::kScalarDraws; };
     I state[G];
@@ -94,7 +94,7 @@ struct Bursts {
       }
     }
     __attribute__((always_inline)) void draw(int j) {
-      uint32_t* const row = ring + (j % kAhead) * V;
+      uint32_t* const row = ring + (j & (kAhead - 1)) * V;
 #pragma GCC unroll 8
       for (int v = 0; v < V; ++v) {
         uint32_t x = s[v] * 214013u + 2531011u;  // modulo 2^32
@@ -107,7 +107,7 @@ struct Bursts {
     __attribute__((always_inline)) F next(int i, int g) {
       if constexpr (kScalar) {
         I x;
-        __builtin_memcpy(&x, ring + (i % kAhead) * V + g * W, sizeof x);
+        __builtin_memcpy(&x, ring + (i & (kAhead - 1)) * V + g * W, sizeof x);
         return uniformOf(x);
       } else {
         const U n = (U)state[g] * splatOf<uint32_t, U>(214013u) + splatOf<uint32_t, U>(2531011u);
