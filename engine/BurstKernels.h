@@ -149,14 +149,18 @@ struct Bursts {
   // Eight samples (from i on) of eight strings into their stores, from
   // rows[j G + g] (sample j, voices of vector g); samples past a string's
   // own length stay unwritten.
+  // kFull: all eight samples lie within every string's burst.
+  template <bool kFull>
   __attribute__((always_inline)) static void put(const BurstLanes& d, int offset, int i,
                                                  const F* rows) {
     F cols[8 * G];  // cols[p G + h]: voice p, samples from i + h W
     Tr::transpose(rows, cols);
-    for (int p = 0; p < V && 2 * p + offset < d.count; ++p) {
+#pragma GCC unroll 8
+    for (int p = 0; p < V; ++p) {
+      if (2 * p + offset >= d.count) break;
       float* const out = d.out[2 * p + offset];
       const int n = d.N[2 * p + offset];
-      if (i + 8 <= n) {
+      if (kFull || i + 8 <= n) {
         for (int h = 0; h < G; ++h) store(out + i + h * W, cols[p * G + h]);
       } else {
         for (int j = i; j < n; ++j) out[j] = cols[p * G + (j - i) / W][(j - i) % W];
@@ -165,7 +169,7 @@ struct Bursts {
   }
 
   enum Fade { kNoFade, kSomeFade, kAllFade };
-  template <Fade kFade>
+  template <Fade kFade, bool kFull>
   __attribute__((always_inline)) static void rampOut(const BurstLanes& d, Ramp& a, Ramp& b,
                                                      int i) {
     const float* const sa = d.scratch;
@@ -197,8 +201,8 @@ struct Bursts {
         }
       }
     }
-    put(d, 0, i, ra);
-    put(d, 1, i, rb);
+    put<kFull>(d, 0, i, ra);
+    put<kFull>(d, 1, i, rb);
   }
 
   static void run(BurstLanes& d) {
@@ -290,10 +294,14 @@ struct Bursts {
       shortest = d.L[l] < shortest ? d.L[l] : shortest;
       longestPeriod = d.L[l] > longestPeriod ? d.L[l] : longestPeriod;
     }
+    // Up to the shortest burst every string takes eight whole samples.
+    const int whole = ends[0] - 8;
     i = 0;
-    for (; i + 8 <= shortest; i += 8) rampOut<kNoFade>(d, a, b, i);
-    for (; i < longestPeriod && i < longest; i += 8) rampOut<kSomeFade>(d, a, b, i);
-    for (; i < longest; i += 8) rampOut<kAllFade>(d, a, b, i);
+    for (; i + 8 <= shortest; i += 8) rampOut<kNoFade, true>(d, a, b, i);
+    for (; i < longestPeriod && i <= whole; i += 8) rampOut<kSomeFade, true>(d, a, b, i);
+    for (; i < longestPeriod && i < longest; i += 8) rampOut<kSomeFade, false>(d, a, b, i);
+    for (; i <= whole; i += 8) rampOut<kAllFade, true>(d, a, b, i);
+    for (; i < longest; i += 8) rampOut<kAllFade, false>(d, a, b, i);
   }
 };
 
