@@ -9,24 +9,25 @@
 #include "VoiceLanes.h"
 
 namespace {
+// RandomSource::uniform()'s value for each draw 0..32767, made exactly as
+// it makes it (IEEE division and subtraction, at compile time).
+struct Uniforms {
+  float value[32768];
+  constexpr Uniforms() : value() {
+    for (int x = 0; x < 32768; ++x) value[x] = static_cast<float>(x % 10000) / 5000.0f - 1.0f;
+  }
+};
+constexpr Uniforms kUniforms;
+
 struct Sse2 {
   typedef float F __attribute__((vector_size(16)));
   typedef int32_t I __attribute__((vector_size(16)));
   static constexpr int kWidth = 4;
   // a > b ? a : b in every lane (b where either is NaN), in one operation.
   static F greater(F a, F b) { return (F)_mm_max_ps((__m128)a, (__m128)b); }
-  // The generator's states drawn by scalar code (SSE2 has no 32-bit
-  // vector product).
-  static constexpr bool kScalarDraws = true;
-  // RandomSource::uniform() from four next states. x < 2^15 and q <= 3 fit
-  // the low 16-bit halves (the high ones are 0), so both small products
-  // are one pmaddwd each.
-  static F uniformOf(I next) {
-    const __m128i x = _mm_and_si128(_mm_srli_epi32((__m128i)next, 16), _mm_set1_epi32(0x7FFF));
-    const __m128i q = _mm_srli_epi32(_mm_madd_epi16(x, _mm_set1_epi32(6711)), 26);
-    const __m128i r = _mm_sub_epi32(x, _mm_madd_epi16(q, _mm_set1_epi32(10000)));
-    return (F)_mm_sub_ps(_mm_div_ps(_mm_cvtepi32_ps(r), _mm_set1_ps(5000.0f)), _mm_set1_ps(1.0f));
-  }
+  // RandomSource::uniform() of a next state, by scalar code from a table
+  // (SSE2 has no 32-bit vector product): the uniform value of every draw.
+  static float uniformOfState(uint32_t next) { return kUniforms.value[(next >> 16) & 0x7FFFu]; }
   // rows[2 j + g]: sample j of voices 4 g..4 g + 3; cols[2 p + h]: voice p,
   // samples 4 h..4 h + 3. Four 4 x 4 transposes, data moves only.
   __attribute__((always_inline)) static void transpose(const F* rows, F* cols) {

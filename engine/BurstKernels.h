@@ -75,17 +75,18 @@ struct Bursts {
     }
   }
 
-  // The generator of every voice. In vectors; or, where Tr::kScalarDraws
-  // (a unit whose vector products are slow), in scalar integer code
-  // kAhead samples ahead into a ring, which the integer units run beside
-  // the vector work (a row is read long after its stores).
+  // The generator of every voice. In vectors; or, where Tr has
+  // uniformOfState (a unit whose vector products are slow), in scalar
+  // integer code kAhead samples ahead into a ring of uniform values, which
+  // the integer units run beside the vector work (a row is read long after
+  // its stores).
   static constexpr int kAhead = 8;  // a power of two
   struct Draws {
-    static constexpr bool kScalar = requires { Tr::kScalarDraws; };
+    static constexpr bool kScalar = requires(uint32_t x) { Tr::uniformOfState(x); };
     I state[G];
     uint32_t s[V];
-    uint32_t* ring;  // kAhead rows of V states, apart from s so that s stays in registers
-    Draws(const BurstLanes& d, uint32_t* r) : ring(r) {
+    float* ring;  // kAhead rows of V values, apart from s so that s stays in registers
+    Draws(const BurstLanes& d, float* r) : ring(r) {
       if constexpr (kScalar) {
         for (int v = 0; v < V; ++v) s[v] = d.seed[2 * v];
         for (int j = 0; j < kAhead; ++j) draw(j);
@@ -94,21 +95,19 @@ struct Bursts {
       }
     }
     __attribute__((always_inline)) void draw(int j) {
-      uint32_t* const row = ring + (j & (kAhead - 1)) * V;
+      float* const row = ring + (j & (kAhead - 1)) * V;
 #pragma GCC unroll 8
       for (int v = 0; v < V; ++v) {
         uint32_t x = s[v] * 214013u + 2531011u;  // modulo 2^32
         __asm__("" : "+r"(x));  // kept scalar: not made a vector product
         s[v] = x;
-        row[v] = x;
+        row[v] = Tr::uniformOfState(x);
       }
     }
     // The uniform values of voices g W.. for sample i.
     __attribute__((always_inline)) F next(int i, int g) {
       if constexpr (kScalar) {
-        I x;
-        __builtin_memcpy(&x, ring + (i & (kAhead - 1)) * V + g * W, sizeof x);
-        return uniformOf(x);
+        return load(ring + (i & (kAhead - 1)) * V + g * W);
       } else {
         const U n = (U)state[g] * splatOf<uint32_t, U>(214013u) + splatOf<uint32_t, U>(2531011u);
         state[g] = (I)n;
@@ -219,7 +218,7 @@ struct Bursts {
     const int longest = endCount ? ends[endCount - 1] : 0;
     float* const sc = d.scratch;
     I n0[G], n1[G];
-    uint32_t ring[kAhead * V];
+    float ring[kAhead * V];
     Draws draws(d, ring);
     F k[G], s1[G], s2[G], sum[G], sum0[G], sum1[G];
     for (int g = 0; g < G; ++g) {
