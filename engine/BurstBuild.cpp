@@ -6,28 +6,21 @@
 #include <emmintrin.h>
 
 #include "BurstKernels.h"
+#include "RandomSource.h"
 #include "VoiceLanes.h"
 
 namespace {
-// RandomSource::uniform()'s value for each draw 0..32767, made exactly as
-// it makes it (IEEE division and subtraction, at compile time).
-struct Uniforms {
-  float value[32768];
-  constexpr Uniforms() : value() {
-    for (int x = 0; x < 32768; ++x) value[x] = static_cast<float>(x % 10000) / 5000.0f - 1.0f;
-  }
-};
-constexpr Uniforms kUniforms;
-
 struct Sse2 {
   typedef float F __attribute__((vector_size(16)));
   typedef int32_t I __attribute__((vector_size(16)));
   static constexpr int kWidth = 4;
   // a > b ? a : b in every lane (b where either is NaN), in one operation.
   static F greater(F a, F b) { return (F)_mm_max_ps((__m128)a, (__m128)b); }
-  // RandomSource::uniform() of a next state, by scalar code from a table
-  // (SSE2 has no 32-bit vector product): the uniform value of every draw.
-  static float uniformOfState(uint32_t next) { return kUniforms.value[(next >> 16) & 0x7FFFu]; }
+  // RandomSource::uniform() of a next state, by scalar code from the table
+  // (SSE2 has no 32-bit vector product).
+  static float uniformOfState(uint32_t next) {
+    return RandomSource::values.value[(next >> 16) & 0x7FFFu];
+  }
   // rows[2 j + g]: sample j of voices 4 g..4 g + 3; cols[2 p + h]: voice p,
   // samples 4 h..4 h + 3. Four 4 x 4 transposes, data moves only.
   __attribute__((always_inline)) static void transpose(const F* rows, F* cols) {
