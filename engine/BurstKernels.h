@@ -4,23 +4,24 @@
 // traits type Tr of the unit that instantiates them (VoiceKernels.h names
 // what Tr gives; here also Tr::transpose, eight rows of eight floats turned
 // into their eight columns, Tr::greater(a, b), a > b ? a : b in one
-// operation, and optionally Tr::uniform, the generator's draw in lanes).
-// The eight voices take G = 8 / Tr::kWidth vectors (one of eight lanes on
-// AVX2, two of four on SSE2), so eight independent chains always run side
-// by side. Each string takes exactly the operations of StringLine::excite
-// in its order, so the bits are those of one string at a time. The two
-// strings of a voice (lanes 2p and 2p + 1) share the seed and the low-pass,
-// so their twice low-passed noise is one sequence, drawn once (lane p: the
-// engine's linear congruential generator, then the two low-passes) and kept
-// in a scratch of eight floats a sample; each string sums it over its own
-// length. A second pass takes the mean out with the ramp, keeps the result
-// of each string (the first strings' in the noise's place, the second
-// strings' in the scratch's second half) and its peak; a third scales the
-// kept results by the gain, fades the second period and puts eight samples
-// of eight strings at a time into the strings' stores. Stretches of samples
-// where every string is alike (all within their bursts, none or all in
-// their second periods) skip the masks, the same operations in the
-// strings' lanes.
+// operation, and optionally Tr::uniformOfState, the generator's value of a
+// state, for scalar draws). The eight voices take G = 8 / Tr::kWidth
+// vectors (one of eight lanes on AVX2, two of four on SSE2), so eight
+// independent chains always run side by side. Each string takes exactly the
+// operations of StringLine::excite in its order, so the bits are those of
+// one string at a time. The two strings of a voice (lanes 2p and 2p + 1)
+// share the seed and the low-pass, so their twice low-passed noise is one
+// sequence, drawn once (lane p: the engine's linear congruential generator,
+// then the two low-passes) and kept in a scratch of eight floats a sample,
+// with one running sum that each string takes at its own length. A second
+// pass takes the mean out with the ramp, keeps the result of each string
+// (the first strings' in the noise's place, the second strings' in the
+// scratch's second half) and its peak, taken at its length too; a third
+// scales the kept results by the gain, fades the second period and puts
+// eight samples of eight strings at a time into the strings' stores.
+// Stretches of samples where every string is alike (all within their
+// bursts, none or all in their second periods) skip the masks and the
+// length checks, the same operations in the strings' lanes.
 #pragma once
 
 #include <cstdint>
@@ -64,15 +65,11 @@ struct Bursts {
 
   // RandomSource::uniform() of the generator's next states in every lane:
   // next() % 10000 / 5000 - 1. The draw is below 2^15, where
-  // (x * 6711) >> 26 is x / 10000 exactly. Tr may have its own.
+  // (x * 6711) >> 26 is x / 10000 exactly.
   static F uniformOf(I next) {
-    if constexpr (requires { Tr::uniformOf(next); }) {
-      return Tr::uniformOf(next);
-    } else {
-      const I x = (I)((U)next >> 16) & splatI(0x7FFF);
-      const I r = x - ((x * splatI(6711)) >> 26) * splatI(10000);
-      return __builtin_convertvector(r, F) / splat(5000.0f) - splat(1.0f);
-    }
+    const I x = (I)((U)next >> 16) & splatI(0x7FFF);
+    const I r = x - ((x * splatI(6711)) >> 26) * splatI(10000);
+    return __builtin_convertvector(r, F) / splat(5000.0f) - splat(1.0f);
   }
 
   // The generator of every voice. In vectors; or, where Tr has
