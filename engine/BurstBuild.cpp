@@ -19,7 +19,7 @@ struct Sse2 {
   // RandomSource::uniform() of a next state, by scalar code from the table
   // (SSE2 has no 32-bit vector product).
   static float uniformOfState(uint32_t next) {
-    return RandomSource::values.value[(next >> 16) & 0x7FFFu];
+    return RandomSource::values.value[(next << 1) >> 17];  // bits 16..30
   }
   // rows[2 j + g]: sample j of voices 4 g..4 g + 3; cols[2 p + h]: voice p,
   // samples 4 h..4 h + 3. Four 4 x 4 transposes, data moves only.
