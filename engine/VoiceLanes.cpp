@@ -9,6 +9,7 @@ namespace {
 struct Sse2 {
   typedef float F __attribute__((vector_size(16)));
   typedef int32_t I __attribute__((vector_size(16)));
+  typedef uint32_t U __attribute__((vector_size(16)));
   static constexpr int kWidth = 4;
   static F four(float a, float b, float c, float d) {
     const __m128 ab = _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b));
@@ -23,6 +24,7 @@ struct Sse2 {
     return (I)_mm_cmpeq_epi32(_mm_and_si128(b, lane), lane);
   }
   static uint32_t bits(I m) { return static_cast<uint32_t>(_mm_movemask_ps((__m128)m)); }
+  static F table(const float* t, I index) { return four(t[index[0]], t[index[1]], t[index[2]], t[index[3]]); }
 };
 using Steps = voicekernels::Steps<Sse2>;
 }  // namespace
@@ -40,5 +42,12 @@ void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, 
 }
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x) {
   Steps::tailInputs(v, s, x);
+}
+void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                  VoiceLaneControls c) {
+  Steps::bodyControls(v, s, x, c);
+}
+void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c) {
+  Steps::finish(v, s, x, c);
 }
 }  // namespace voicesse2

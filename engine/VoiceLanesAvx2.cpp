@@ -12,6 +12,7 @@ namespace {
 struct Avx2 {
   typedef float F __attribute__((vector_size(32)));
   typedef int32_t I __attribute__((vector_size(32)));
+  typedef uint32_t U __attribute__((vector_size(32)));
   static constexpr int kWidth = 8;
   static F lanes(const float* p) {
     return (F)_mm256_set_ps(p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]);
@@ -25,6 +26,7 @@ struct Avx2 {
     return (I)_mm256_cmpeq_epi32(_mm256_and_si256(b, lane), lane);
   }
   static uint32_t bits(I m) { return static_cast<uint32_t>(_mm256_movemask_ps((__m256)m)); }
+  static F table(const float* t, I index) { return (F)_mm256_i32gather_ps(t, (__m256i)index, 4); }
   // a > b ? a : b in every lane (b where either is NaN), in one operation.
   static F greater(F a, F b) { return (F)_mm256_max_ps((__m256)a, (__m256)b); }
   // Eight vectors of eight floats as their eight columns: data moves only.
@@ -67,6 +69,13 @@ void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, 
 }
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x) {
   Steps::tailInputs(v, s, x);
+}
+void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                  VoiceLaneControls c) {
+  Steps::bodyControls(v, s, x, c);
+}
+void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c) {
+  Steps::finish(v, s, x, c);
 }
 void buildBursts(BurstLanes& d) { burstkernels::Bursts<Avx2>::run(d); }
 }  // namespace voiceavx2
