@@ -62,7 +62,7 @@ void storeEnvelope(const VoiceLaneData::Envelopes& e, int i, AdsrEnvelope& a) {
 }  // namespace
 
 // A due delay's weights and ceiling from the lanes into the line.
-static void placeDelay(StringLine& line, const float (*weight)[kVoiceLanes], const float* ceil, int i) {
+static inline void placeDelay(StringLine& line, const float (*weight)[kVoiceLanes], const float* ceil, int i) {
   line.weight0 = weight[0][i];
   line.weight1 = weight[1][i];
   line.weight2 = weight[2][i];
@@ -327,7 +327,11 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
       storeLane(i);
       if (L.bodyRowsOrder) storeBodyColumn(i);
     }
-    if (v.beginSample() || due) {
+    // Without a queued note (or a choke to count) a sample begins with
+    // nothing to do but forget a late release (StringVoice::beginSample).
+    const bool idle = v.queuedCountdown < 0 && v.state != VoiceChoking;
+    if (idle) v.releaseAfterStart = false;
+    if ((!idle && v.beginSample()) || due) {
       loadLane(i);
       if (L.bodyRowsOrder && v.body.order == L.bodyRowsOrder)
         loadBodyColumn(i);

@@ -15,12 +15,10 @@
 
 #include "Relaxed.h"
 
-// The triangle every LFO reads, and its steps table[i + 1] - table[i] (the
-// same float subtraction tick does, so either gives the same bits).
+// The triangle every LFO reads.
 struct LfoTriangle {
   float table[257];
-  float slope[256];
-  constexpr LfoTriangle() : table(), slope() {
+  constexpr LfoTriangle() : table() {
     for (int i = 0; i < 64; ++i) {
       table[i] = static_cast<float>(i) / 64.0f;
       table[64 + i] = static_cast<float>(64 - i) / 64.0f;
@@ -28,7 +26,6 @@ struct LfoTriangle {
       table[192 + i] = static_cast<float>(i - 64) / 64.0f;
     }
     table[256] = 0.0f;
-    for (int i = 0; i < 256; ++i) slope[i] = table[i + 1] - table[i];
   }
 };
 inline constexpr LfoTriangle kLfoTriangle{};

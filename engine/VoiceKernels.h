@@ -6,8 +6,7 @@
 //                  vector extensions)
 //   Tr::lanes(p), Tr::gather(p), Tr::mask(bits)
 //                  vectors of p[i], of *p[i] and of bit i of bits, built in
-//                  registers; Tr::bits(m) the bits of a mask;
-//                  Tr::table(t, index) the vector of t[index[i]]
+//                  registers; Tr::bits(m) the bits of a mask
 // A group of lanes without an active one is skipped.
 // Each expression is the scalar voice code's, in its order.
 #pragma once
@@ -15,7 +14,6 @@
 #include <cstdint>
 
 #include "StringLine.h"
-#include "TableLfo.h"
 #include "VoiceLanes.h"
 
 namespace voicekernels {
@@ -198,13 +196,19 @@ struct Steps {
   }
 
   // TableLfo::step on every lane; the advanced phase goes to the lanes in
-  // `advance`.
+  // `advance`. The triangle's points are whole 64ths (index, 128 - index or
+  // index - 256 of them) and its steps -1/64 from the peak to the trough,
+  // +1/64 elsewhere, so both are computed, exactly the table's values.
   static F lfo(uint32_t* phase, const uint32_t* increment, I advance) {
     const U p = loadAs<U>(phase);
     const I index = (I)(p >> 24);
     const F fraction = __builtin_convertvector((I)(p & 0xFFFFFFu), F) * splat(5.9604645e-8f);
     keepAs(phase, advance, p + loadAs<U>(increment));
-    return Tr::table(kLfoTriangle.table, index) + Tr::table(kLfoTriangle.slope, index) * fraction;
+    const I falling = (index >= 64) & (index < 192);
+    const I k = select(falling, 128 - index, select(index >= 192, index - 256, index));
+    const F sixtyFourth = splat(0.015625f);
+    const F point = __builtin_convertvector(k, F) * sixtyFourth;
+    return point + select(falling, -sixtyFourth, sixtyFourth) * fraction;
   }
 
   // AdsrEnvelope::tick on every lane: each stage's step, then the lane's

@@ -24,7 +24,6 @@ struct Sse2 {
     return (I)_mm_cmpeq_epi32(_mm_and_si128(b, lane), lane);
   }
   static uint32_t bits(I m) { return static_cast<uint32_t>(_mm_movemask_ps((__m128)m)); }
-  static F table(const float* t, I index) { return four(t[index[0]], t[index[1]], t[index[2]], t[index[3]]); }
 };
 using Steps = voicekernels::Steps<Sse2>;
 }  // namespace

@@ -26,7 +26,6 @@ struct Avx2 {
     return (I)_mm256_cmpeq_epi32(_mm256_and_si256(b, lane), lane);
   }
   static uint32_t bits(I m) { return static_cast<uint32_t>(_mm256_movemask_ps((__m256)m)); }
-  static F table(const float* t, I index) { return (F)_mm256_i32gather_ps(t, (__m256i)index, 4); }
   // a > b ? a : b in every lane (b where either is NaN), in one operation.
   static F greater(F a, F b) { return (F)_mm256_max_ps((__m256)a, (__m256)b); }
   // Eight vectors of eight floats as their eight columns: data moves only.
