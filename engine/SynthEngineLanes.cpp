@@ -20,14 +20,17 @@ struct LaneSteps {
   uint32_t (*headLeakage)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, uint32_t);
   void (*headShape)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, uint32_t);
   void (*tailInputs)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample);
-  void (*bodyControls)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, VoiceLaneControls);
+  void (*bodyControls)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample,
+                       VoiceLaneControls);
   void (*finish)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, VoiceLaneControls);
 };
 
-constexpr LaneSteps kSse2Steps{voicesse2::headLoops,    voicesse2::headLeakage, voicesse2::headShape,
-                               voicesse2::tailInputs,   voicesse2::bodyControls, voicesse2::finish};
-constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops,    voiceavx2::headLeakage, voiceavx2::headShape,
-                               voiceavx2::tailInputs,   voiceavx2::bodyControls, voiceavx2::finish};
+constexpr LaneSteps kSse2Steps{voicesse2::headLoops,  voicesse2::headLeakage,
+                               voicesse2::headShape,  voicesse2::tailInputs,
+                               voicesse2::bodyControls, voicesse2::finish};
+constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops,  voiceavx2::headLeakage,
+                               voiceavx2::headShape,  voiceavx2::tailInputs,
+                               voiceavx2::bodyControls, voiceavx2::finish};
 
 // The least float f with double(f) >= 1e-6.
 float silentLevel() {
@@ -62,7 +65,8 @@ void storeEnvelope(const VoiceLaneData::Envelopes& e, int i, AdsrEnvelope& a) {
 }  // namespace
 
 // A due delay's weights and ceiling from the lanes into the line.
-static inline void placeDelay(StringLine& line, const float (*weight)[kVoiceLanes], const float* ceil, int i) {
+static inline void placeDelay(StringLine& line, const float (*weight)[kVoiceLanes],
+                              const float* ceil, int i) {
   line.weight0 = weight[0][i];
   line.weight1 = weight[1][i];
   line.weight2 = weight[2][i];
@@ -432,8 +436,14 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     // The end of the sample in the lanes (StringVoice::finishSample); what
     // they report is applied voice by voice in finishSample's order.
     K.finish(L, s, x, controls);
-    for (uint32_t m = L.delayDueA; m; m &= m - 1u) placeDelay(voices[__builtin_ctz(m)]->lineA, L.weightA, L.ceilA, __builtin_ctz(m));
-    for (uint32_t m = L.delayDueB; m; m &= m - 1u) placeDelay(voices[__builtin_ctz(m)]->lineB, L.weightB, L.ceilB, __builtin_ctz(m));
+    for (uint32_t m = L.delayDueA; m; m &= m - 1u) {
+      const int i = __builtin_ctz(m);
+      placeDelay(voices[i]->lineA, L.weightA, L.ceilA, i);
+    }
+    for (uint32_t m = L.delayDueB; m; m &= m - 1u) {
+      const int i = __builtin_ctz(m);
+      placeDelay(voices[i]->lineB, L.weightB, L.ceilB, i);
+    }
     for (uint32_t m = L.ended; m; m &= m - 1u) voices[__builtin_ctz(m)]->state = VoiceFree;
     for (uint32_t m = released & active; m; m &= m - 1u) {
       const int i = __builtin_ctz(m);

@@ -147,7 +147,8 @@ uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSamp
                      uint32_t quantized);
 void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
-void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c);
+void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                  VoiceLaneControls c);
 void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c);
 }  // namespace voicesse2
 
@@ -157,7 +158,8 @@ uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSamp
                      uint32_t quantized);
 void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
-void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c);
+void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                  VoiceLaneControls c);
 void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c);
 void buildBursts(BurstLanes& d);
 }  // namespace voiceavx2

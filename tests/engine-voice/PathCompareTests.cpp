@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "EngineSettings.h"
@@ -257,21 +258,30 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
   EXPECT_GT(voiceGuardTrips, 0u);
 }
 
-// Chords whose notes all start on one frame (their bursts are built side by
-// side on the wide paths), struck again while they sound, at the lowest keys
-// (the longest bursts) and the highest, with different velocities: every
-// path gives the scalar bits.
-TEST(EngineVoicePaths, ChordsStartingOnOneFrame) {
+// One engine per path at 44100 Hz with the test sound, eight voices and
+// then the parameter values in `moves`.
+using Move = std::pair<int, float>;
+static std::vector<std::unique_ptr<SynthEngine>> eightVoiceEngines(const std::vector<Move>& moves) {
   std::vector<std::unique_ptr<SynthEngine>> engines;
   for (SimdPath p : kPaths) {
-    RandomSource::seed(1);
+    RandomSource::seed(1);  // the same noise tables in every engine
     engines.push_back(std::make_unique<SynthEngine>());
     SynthEngine& e = *engines.back();
     e.sampleRate = 44100.0f;
     applyTestSound(e);
     setParam(e, kPolyphony, 1.0f);
+    for (const Move& m : moves) setParam(e, m.first, m.second);
     e.simdPath = p;
   }
+  return engines;
+}
+
+// Chords whose notes all start on one frame (their bursts are built side by
+// side on the wide paths), struck again while they sound, at the lowest keys
+// (the longest bursts) and the highest, with different velocities: every
+// path gives the scalar bits.
+TEST(EngineVoicePaths, ChordsStartingOnOneFrame) {
+  std::vector<std::unique_ptr<SynthEngine>> engines = eightVoiceEngines({});
   const int n = 441;
   float peak = 0.0f;
   std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
@@ -349,7 +359,6 @@ TEST(EngineVoicePaths, PathNamesAndFallback) {
 // before its note started) and the quality's every-sample delays. Every path
 // gives the scalar bits and voice states at block sizes 1, 125 and 441.
 TEST(EngineVoicePaths, ControlWorkGivesTheScalarBits) {
-  using Move = std::pair<int, float>;
   const struct {
     const char* name;
     std::vector<Move> sound;  // on top of the test sound with short releases
@@ -369,18 +378,9 @@ TEST(EngineVoicePaths, ControlWorkGivesTheScalarBits) {
   for (const auto& c : kCases) {
     for (int n : {1, 125, 441}) {
       SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << n);
-      std::vector<std::unique_ptr<SynthEngine>> engines;
-      for (SimdPath p : kPaths) {
-        RandomSource::seed(1);
-        engines.push_back(std::make_unique<SynthEngine>());
-        SynthEngine& e = *engines.back();
-        e.sampleRate = 44100.0f;
-        applyTestSound(e);
-        setParam(e, kPolyphony, 1.0f);
-        setParam(e, kRelease, 0.1f);  // 70 samples
-        for (const Move& m : c.sound) setParam(e, m.first, m.second);
-        e.simdPath = p;
-      }
+      std::vector<Move> moves{{kRelease, 0.1f}};  // 70 samples
+      moves.insert(moves.end(), c.sound.begin(), c.sound.end());
+      std::vector<std::unique_ptr<SynthEngine>> engines = eightVoiceEngines(moves);
       // Notes on frames 0, 37, 74, ...; every other one let go at 0.1 s,
       // one let go before it starts; a second chord at 0.2 s.
       struct Event {
@@ -399,7 +399,8 @@ TEST(EngineVoicePaths, ControlWorkGivesTheScalarBits) {
       int ended = 0;  // voices that went free inside a block
       for (int clock = 0, block = 0; clock < kFrames; clock += n, ++block) {
         bool sounding[kNumVoices];
-        for (int i = 0; i < kNumVoices; ++i) sounding[i] = engines[0]->voices[i]->state != VoiceFree;
+        for (int i = 0; i < kNumVoices; ++i)
+          sounding[i] = engines[0]->voices[i]->state != VoiceFree;
         for (const Event& ev : events) {
           if (ev.frame < clock || ev.frame >= clock + n) continue;
           for (auto& e : engines) {
