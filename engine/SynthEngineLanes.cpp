@@ -32,16 +32,23 @@ constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops,  voiceavx2::headLeakage,
                                voiceavx2::headShape,  voiceavx2::tailInputs,
                                voiceavx2::bodyControls, voiceavx2::finish};
 
-// The least float f with double(f) >= 1e-6.
-float silentLevel() {
-  float f = 1e-6f;
-  if (static_cast<double>(f) < 1e-6) {
-    uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    b += 1u;
-    std::memcpy(&f, &b, sizeof f);
-  }
+// The float next to f, up or down (f finite and positive).
+float nextFloat(float f, bool up) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  b = up ? b + 1u : b - 1u;
+  std::memcpy(&f, &b, sizeof f);
   return f;
+}
+
+// The least float f with double(f) >= x, and the greatest with double(f) <= x.
+float floatAtLeast(double x) {
+  const float f = static_cast<float>(x);
+  return static_cast<double>(f) < x ? nextFloat(f, true) : f;
+}
+float floatAtMost(double x) {
+  const float f = static_cast<float>(x);
+  return static_cast<double>(f) > x ? nextFloat(f, false) : f;
 }
 
 // An envelope's plain state into lane i, and back. The level goes back
@@ -127,7 +134,8 @@ void SynthEngine::loadLaneSettings() {
   s.lfoAmpA = heldParam(*this, kLFO1Amp);
   s.lfoAmpB = heldParam(*this, kLFO2Amp);
   s.warpAmpHalf = 0.5f * heldParam(*this, kLFOWarpAmp);
-  s.silentLevel = silentLevel();
+  s.silentLevel = floatAtLeast(1e-6);
+  s.audibleLevel = floatAtMost(1e-13);
   s.outputBound = kOutputBound;
   s.bodyPlace = topology >= 0.6666667f
                     ? StringVoice::kBodyOnOutput
@@ -374,12 +382,18 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     // The quantized or noise-modulated leakage, voice by voice.
     uint32_t quantized = 0;
     if (quantize) {
-      for (int32_t i = 0; i < count; ++i) {
-        if (!(active & (1u << i)) || !(static_cast<double>(L.levelB[i]) > 1e-13)) continue;
-        quantized |= 1u << i;
-        voices[i]->sampleCount = L.sampleCount[i];  // its every-4th-sample cadence
+      quantized = L.leakAudible;
+      // Between its updates (every 4th sample in normal quality) a voice
+      // holds its value (StringVoice::quantizedLeakSource).
+      const uint32_t due = hq ? quantized : quantized & L.leakDue;
+      for (uint32_t m = quantized & ~due; m; m &= m - 1u) {
+        const int i = __builtin_ctz(m);
+        L.leakSource[i] = voices[i]->heldLeak;
+      }
+      for (uint32_t m = due; m; m &= m - 1u) {
+        const int i = __builtin_ctz(m);
         L.leakSource[i] = voices[i]->quantizedLeakSource(L.t[i], L.u[i], L.levelA[i], L.levelB[i],
-                                                          s.leakCutoff, hq);
+                                                          s.leakCutoff, true);
       }
     }
 

@@ -81,6 +81,8 @@ struct Steps {
     const F inA = splat(x.inA), inB = splat(x.inB);
     const F sat1 = splat(s.saturation1), sat2 = splat(s.saturation2);
     const F pole1 = splat(s.loopPole1), pole2 = splat(s.loopPole2), mixB = splat(s.mixB);
+    const F audible = splat(s.audibleLevel);
+    uint32_t leakAudible = 0, leakDue = 0;
     for (int g = 0; g < kVoiceLanes; g += W) {
       if (idle(x, g)) continue;
       const I act = maskOf(x.active, g);
@@ -101,7 +103,11 @@ struct Steps {
       store(v.b1 + g, b1);
       store(v.t + g, t);
       store(v.u + g, u);
+      leakAudible |= Tr::bits(act & (levelB > audible)) << g;
+      leakDue |= Tr::bits((I)((loadAs<U>(v.sampleCount + g) & 3u) == 0u)) << g;
     }
+    v.leakAudible = leakAudible;
+    v.leakDue = leakDue;
   }
 
   static uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,

@@ -10,7 +10,9 @@
 // Plain data and declarations only, so the AVX2 unit shares no compiled code
 // with the baseline units.
 //   headLoops      string outputs with the input, saturation, loop low-passes,
-//                  peak followers, mix level
+//                  peak followers, mix level; the lanes whose string B is
+//                  loud enough for the quantizer (leakAudible) and whose
+//                  count is due for its every-4th-sample update (leakDue)
 //   headLeakage    leakage smoothing (quantized or not per lane: bits of
 //                  `quantized`, source in leakSource), B-to-A leakage,
 //                  leakage followers, choke gains; returns a bit per active
@@ -74,6 +76,9 @@ struct VoiceLaneSettings {
   // The least float not below the double 1e-6: for a float m,
   // m < silentLevel exactly when double(m) < 1e-6 (the end rule).
   float silentLevel;
+  // The greatest float not above the double 1e-13: for a float m,
+  // m > audibleLevel exactly when double(m) > 1e-13 (the quantizer's floor).
+  float audibleLevel;
   float outputBound;  // kOutputBound
 };
 
@@ -132,6 +137,7 @@ struct VoiceLaneData {
   float weightA[4][kVoiceLanes], weightB[4][kVoiceLanes];
   float ceilA[kVoiceLanes], ceilB[kVoiceLanes];
   uint32_t delayDueA, delayDueB, ended, tripped;
+  uint32_t leakAudible, leakDue;  // what headLoops leaves
 };
 
 // What changes from sample to sample: small enough to pass in registers.
