@@ -38,17 +38,17 @@ bash "$ROOT/tools/wine/prefix.sh" "$WINEPREFIX" >/dev/null || fail "the scratch 
 wine_server_start "$WINEPREFIX" || fail "no persistent wine server for the scratch prefix"
 
 c=$WINEPREFIX/drive_c
-win() { timeout 120 /usr/lib/wine/wine "$@"; }
+win() { timeout 120 setarch -R /usr/lib/wine/wine "$@"; }  # as tools/wine/wine-run.sh.in says why
 winpath() { local p=${1#C:\\}; printf '%s/%s' "$c" "${p//\\//}"; }  # C:\a\b -> the prefix's file
 uninst_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 reg_value() {  # value name: its data in the 64-bit view, or nothing
-  timeout 60 /usr/lib/wine/wine64 reg query "$uninst_key\\Tanglewire" /v "$1" 2>/dev/null |
+  timeout 60 setarch -R /usr/lib/wine/wine64 reg query "$uninst_key\\Tanglewire" /v "$1" 2>/dev/null |
     tr -d '\r' | awk -v n="$1" '$1 == n {sub(/^ *[^ ]+ +[^ ]+ +/, ""); print}'
 }
 snapshot() {  # every file and folder of the prefix's drive C but the temporary ones, and the uninstall keys
   (cd "$c" && find . \( -ipath './windows/temp' -o -ipath './users/*/temp' -o -ipath './users/*/AppData/Local/Temp' \) -prune \
      -o -printf '%y %p\n' | LC_ALL=C sort)
-  timeout 60 /usr/lib/wine/wine64 reg query "$uninst_key" | tr -d '\r' | LC_ALL=C sort
+  timeout 60 setarch -R /usr/lib/wine/wine64 reg query "$uninst_key" | tr -d '\r' | LC_ALL=C sort
 }
 
 # What the user has before: a foreign plug-in in the 64-bit VST folder, two
@@ -183,7 +183,7 @@ for key, value in (("FileVersion", version), ("ProductVersion", version),
 PY
   for expected in "$ROOT"/tests/golden/program-*.sha256; do
     program=$(basename "$expected" .sha256); program=${program#program-}
-    out=$(timeout 120 "$loader" "$ROOT/build-win$bits/hosts/tanglewire-render/tanglewire-render.exe" --plugin "$vst" \
+    out=$(timeout 120 setarch -R "$loader" "$ROOT/build-win$bits/hosts/tanglewire-render/tanglewire-render.exe" --plugin "$vst" \
           "$ROOT/tests/golden/phrase.mid" -o "$scratch/render.wav" --program "$program" \
           --rate 44100 --block 64 --tail 1 --format float --sha256 --quiet | tr -d '\r') ||
       fail "$bits-bit render of program $program through the installed DLL failed"
@@ -191,7 +191,7 @@ PY
       fail "$bits-bit installed DLL, program $program: $out, the Linux hash is $(cut -d' ' -f1 "$expected")"
   done
   scales=$(printf 'machine S tonalink\nscales S 3\n' |
-           timeout 120 "$loader" "$host\\tonalink-host.exe" --module "$host\\Gear\\Generators\\Tonalink.dll" - | tr -d '\r') ||
+           timeout 120 setarch -R "$loader" "$host\\tonalink-host.exe" --module "$host\\Gear\\Generators\\Tonalink.dll" - | tr -d '\r') ||
     fail "$bits-bit tonalink-host with the installed Tonalink failed"
   grep -q "message box" <<<"$scales" && fail "$bits-bit installed Tonalink did not find its scales: $scales"
   grep -q "named scale slots of S: [1-9]" <<<"$scales" || fail "$bits-bit installed Tonalink lists no scales: $scales"

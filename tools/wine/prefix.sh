@@ -23,10 +23,10 @@ done
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wine_server_start "$WINEPREFIX" || exit 1
-if ! timeout 300 /usr/lib/wine/wine64 wineboot -i >"$WINEPREFIX.log" 2>&1; then
+if ! timeout 300 setarch -R /usr/lib/wine/wine64 wineboot -i >"$WINEPREFIX.log" 2>&1; then
   echo "wine prefix: wineboot failed in $WINEPREFIX (log: $WINEPREFIX.log)" >&2; exit 1
 fi
-timeout 120 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f >>"$WINEPREFIX.log" 2>&1 \
+timeout 120 setarch -R /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$driver" /f >>"$WINEPREFIX.log" 2>&1 \
   || { echo "wine prefix: setting the $driver graphics driver failed (log: $WINEPREFIX.log)" >&2; exit 1; }
 wine_server_stop "$WINEPREFIX"
 touch "$WINEPREFIX/.tw-ready"

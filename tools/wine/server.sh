@@ -44,7 +44,7 @@ wine_server_start() { # PREFIX (a folder; wineboot may not have made it yet)
   TW_WINE_SERVERS+=("$prefix")
   [ -f "$prefix/system.reg" ] || return 0
   if ! WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=} \
-       timeout 120 "$TW_WINE64" wineboot </dev/null >/dev/null 2>>"$prefix.wineserver.log"; then
+       timeout 120 setarch -R "$TW_WINE64" wineboot </dev/null >/dev/null 2>>"$prefix.wineserver.log"; then
     echo "wine server: the prefix's own processes did not start in $prefix (log: $prefix.wineserver.log)" >&2
     return 1
   fi
