@@ -271,23 +271,25 @@ struct RowColumnLane {
   int lane;
   V loadA(int j) const { return a[j]; }
   V loadB(int j) const { return b[j]; }
-  void storeC(int j, V v) const { r.coef[j][lane] = v; }
+  void storeC(int j, V v) const { (next ? r.nextCoef : r.coef)[j][lane] = v; }
+  bool next;
 };
 }  // namespace
 
 void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane) {
-  const RowColumnLane l{d.a[lane], d.b[lane], r, lane};
+  const RowColumnLane l{d.a[lane], d.b[lane], r, lane, d.next};
   bodykernels::coefficientStep(l, d.order, d.lambda[lane], d.gain[lane], d.mix[lane],
-                               r.warpK[lane], r.norm[lane]);
+                               (d.next ? r.nextWarpK : r.warpK)[lane],
+                               (d.next ? r.nextNorm : r.norm)[lane]);
 }
 
 const BodyKernelSet& bodyKernels(SimdPath path) {
   static constexpr BodyKernelSet kSse2{bodysse2::sampleStep, bodysse2::coefficientStep,
-                                       bodysse2::rowStep, bodysse2::rowCoefficients};
+                                       bodysse2::rowStep, bodysse2::rowCoefficients, 0};
   static constexpr BodyKernelSet kAvx2{bodyavx2::sampleStep, bodyavx2::coefficientStep,
-                                       bodyavx2::rowStep, bodyavx2::rowCoefficients};
+                                       bodyavx2::rowStep, bodyavx2::rowCoefficients, 4};
   static constexpr BodyKernelSet kAvx512{bodyavx512::sampleStep, bodyavx512::coefficientStep,
-                                         bodyavx512::rowStep, bodyavx512::rowCoefficients};
+                                         bodyavx512::rowStep, bodyavx512::rowCoefficients, 8};
   switch (path) {
     case SimdPath::kAvx2: return kAvx2;
     case SimdPath::kAvx512: return kAvx512;

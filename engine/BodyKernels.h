@@ -15,6 +15,8 @@
 //       a vector type Vec of doubles with static gather(p, j) and load(p),
 //       and members scatter(p, j) and store(p)
 //   Doubled<Half>: two four-lane vectors side by side as one of eight
+//   feedbackSum, stateUpdate: the two loops of sampleStep; fusedStep: the
+//       second loop of one sample with the first of the next (pipelined)
 //   Widths<Four, Eight>: the four steps, on Four for up to four lanes and
 //       on Eight above; each lane unit's entry points call these
 #pragma once
@@ -25,13 +27,11 @@
 
 namespace bodykernels {
 
-// One sample of order n: the filter output before the guard; writes the
-// new state.
+// The feedback sum of a sample through the warped delay chain (the first
+// loop of a sample step): reads the old state and the coefficients.
 template <class L>
-typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V lambda,
-                         typename L::V norm, typename L::V x) {
+typename L::V feedbackSum(const L& l, int n, typename L::V warpK, typename L::V lambda) {
   using V = typename L::V;
-  // Feedback sum through the warped delay chain.
   V S = 0.0, P = l.loadC(0), T = 0.0, Z = 0.0, Y = 0.0;
   for (int j = 1; j < n; ++j) {
     const V c = l.loadC(j);
@@ -43,9 +43,14 @@ typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V l
     Y = v;
     P = c;
   }
-  const V y = norm * (x + S);
+  return S;
+}
 
-  // State update into the other vector.
+// The state update from the output y (the second loop): writes the new
+// state into the other vector.
+template <class L>
+void stateUpdate(const L& l, int n, typename L::V lambda, typename L::V y) {
+  using V = typename L::V;
   V A = y, Qp = y, c = l.loadC(0), I = 0.0;
   for (int j = 1; j < n; ++j) {
     const V s = l.loadS(j);
@@ -58,6 +63,53 @@ typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V l
     c = l.loadC(j);
     I = s;
   }
+}
+
+// One sample of order n: the filter output before the guard; writes the
+// new state.
+template <class L>
+typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V lambda,
+                         typename L::V norm, typename L::V x) {
+  const typename L::V y = norm * (x + feedbackSum(l, n, warpK, lambda));
+  stateUpdate(l, n, lambda, y);
+  return y;
+}
+
+// The pipelined step: this sample's output from its feedback sum S, then
+// its state update with the next sample's feedback sum (coefficients
+// l.loadN, warpK2, lambda2) in the same loop, each tap of the sum right
+// after the state element it reads is written. The two chains overlap; each
+// lane's operations and their order are those of stateUpdate, then
+// feedbackSum, so the bits are too. Only for lanes whose every new state
+// element is stored (the sum reads m, not the stored row).
+template <class L>
+typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V norm,
+                        typename L::V x, typename L::V S, typename L::V warpK2,
+                        typename L::V lambda2, typename L::V& S2) {
+  using V = typename L::V;
+  const V y = norm * (x + S);
+  V A = y, Qp = y, c = l.loadC(0), I = 0.0;
+  V F = 0.0, P = l.loadN(0), T = 0.0, Z = 0.0, Y = 0.0;
+  for (int j = 1; j < n; ++j) {
+    const V s = l.loadS(j);
+    const V Q = I - lambda * Qp;
+    const V R = Q + lambda * s;
+    const V m = R - A * c;
+    l.storeO(j, m);
+    A = A - Q * c;
+    Qp = m;
+    c = l.loadC(j);
+    I = s;
+    const V c2 = l.loadN(j);
+    const V v = warpK2 * m + lambda2 * (P * Z - Y);
+    const V cv = c2 * v;
+    F = F + cv;
+    Z = T;
+    T = T - cv;
+    Y = v;
+    P = c2;
+  }
+  S2 = F;
   return y;
 }
 
@@ -122,13 +174,16 @@ void runCoefficientStep(BodySetLanes& d) {
 // Row lanes (BodyRows) for a Vec of four or eight doubles (the first lanes
 // of each row) that also has Vec::Mask, static mask(bits) and static
 // blendStore(p, mask, v), which stores v into the masked lanes of p only.
-template <class Vec, bool kAll>
+template <class Vec, bool kAll, bool kNext = false>
 struct RowStepLanes {
   using V = Vec;
   BodyRows& r;
   typename Vec::Mask m;
   V loadS(int j) const { return V::load(r.state[j]); }
   V loadC(int j) const { return V::load(r.coef[j]); }
+  // The next sample's coefficients: its own rows where a lane falls due
+  // on it, else this sample's.
+  V loadN(int j) const { return V::load(kNext ? r.nextCoef[j] : r.coef[j]); }
   void storeO(int j, V v) const {  // in place; every lane when kAll
     if (kAll)
       v.store(r.state[j]);
@@ -145,26 +200,46 @@ struct RowSetLanes {
   typename Vec::Mask m;
   V loadA(int j) const { return V::gather(d.a, j); }
   V loadB(int j) const { return V::gather(d.b, j); }
-  void storeC(int j, V v) const { V::blendStore(r.coef[j], m, v); }
+  void storeC(int j, V v) const { V::blendStore(d.next ? r.nextCoef[j] : r.coef[j], m, v); }
 };
 
 // In place is exact: each step reads state element j before it writes it
-// and never reads it again.
-template <class Vec, bool kAll>
+// and never reads it again. With d.fromFeedback the sample's feedback sum
+// was computed one sample early (r.feedback); with d.ahead the step also
+// computes the next sample's into r.feedback (fusedStep).
+template <class Vec, bool kAll, bool kNext>
 void runRowStepOf(BodyRows& r, BodyRowStep& d) {
-  const RowStepLanes<Vec, kAll> l{r, Vec::mask(d.active)};
-  const Vec y = sampleStep(l, d.order, Vec::load(r.warpK), Vec::load(d.lambda), Vec::load(r.norm),
-                           Vec::load(d.x));
+  const RowStepLanes<Vec, kAll, kNext> l{r, Vec::mask(d.active)};
+  const Vec lambda = Vec::load(d.lambda);
+  const Vec S = d.fromFeedback ? Vec::load(r.feedback)
+                               : feedbackSum(l, d.order, Vec::load(r.warpK), lambda);
+  Vec y;
+  if (d.ahead) {
+    Vec S2;
+    y = fusedStep(l, d.order, lambda, Vec::load(r.norm), Vec::load(d.x), S,
+                  Vec::load(kNext ? r.nextWarpK : r.warpK), Vec::load(d.lambda2), S2);
+    S2.store(r.feedback);
+  } else {
+    y = Vec::load(r.norm) * (Vec::load(d.x) + S);
+    stateUpdate(l, d.order, lambda, y);
+  }
   y.store(d.y);
 }
 
 // All lanes active (the usual case of a full pool) need no blend.
 template <class Vec>
 void runRowStep(BodyRows& r, BodyRowStep& d) {
-  if (d.active == (1u << d.lanes) - 1u)
-    runRowStepOf<Vec, true>(r, d);
-  else
-    runRowStepOf<Vec, false>(r, d);
+  const bool all = d.active == (1u << d.lanes) - 1u;
+  if (d.ahead && d.nextCoef) {
+    if (all)
+      runRowStepOf<Vec, true, true>(r, d);
+    else
+      runRowStepOf<Vec, false, true>(r, d);
+  } else if (all) {
+    runRowStepOf<Vec, true, false>(r, d);
+  } else {
+    runRowStepOf<Vec, false, false>(r, d);
+  }
 }
 
 template <class Vec>
@@ -173,8 +248,8 @@ void runRowCoefficients(BodyRows& r, const BodyRowSets& d) {
   Vec warpK = 0.0, norm = 0.0;
   coefficientStep(l, d.order, Vec::load(d.lambda), Vec::load(d.gain), Vec::load(d.mix), warpK,
                   norm);
-  Vec::blendStore(r.warpK, l.m, warpK);
-  Vec::blendStore(r.norm, l.m, norm);
+  Vec::blendStore(d.next ? r.nextWarpK : r.warpK, l.m, warpK);
+  Vec::blendStore(d.next ? r.nextNorm : r.norm, l.m, norm);
 }
 
 // Eight lanes as two vectors of four (Half: lanes 0-3, then 4-7).

@@ -128,6 +128,7 @@ void SynthEngine::loadBodyRows() {
   }
   VoiceLaneData& L = *lanes;
   L.bodyRowsOrder = 0;
+  bodyAhead.controls = bodyAhead.feedback = false;
   if (!same || capacity > kBodyRowCount) return;
   for (int i = 0; i < kNumVoices; ++i) loadBodyColumn(i);
   L.bodyRowsOrder = order;
@@ -135,11 +136,86 @@ void SynthEngine::loadBodyRows() {
 
 // Audio thread: the rows back into the filters (but the voices in skip,
 // whose filters are newer than their columns); the bodies leave the rows.
+// Controls ticked ahead for a pipelined step that will not run are undone.
 void SynthEngine::storeBodyRows(uint32_t skip) {
   if (lanes->bodyRowsOrder == 0) return;
+  if (bodyAhead.controls) undoBodyAhead(bodyAhead.voices);
+  bodyAhead.feedback = false;
   for (int i = 0; i < kNumVoices; ++i)
     if (!(skip & (1u << i))) storeBodyColumn(i);
   lanes->bodyRowsOrder = 0;
+}
+
+// Audio thread, during a sample's body step: the voices whose next sample
+// can start inside it (the pipelined step), or none. It can when the next
+// sample is in this block, no note starts or is let go on it, and the voices
+// that step on it are those that do now and are not free (no free voice
+// turns choking for a queued note). One of them may still end in this
+// sample's tail: settleBodyAhead undoes its early tick.
+uint32_t SynthEngine::bodyAheadVoices(int32_t count) const {
+  if (!nextInBlock) return 0;
+  uint32_t ahead = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const StringVoice& v = *voices[i];
+    const int32_t q = v.queuedCountdown;
+    if (q == 0 || v.releaseAfterStart) return 0;
+    if (v.state == VoiceFree) {
+      if (q > 0 && q <= StringVoice::kChokeSamples) return 0;
+      continue;
+    }
+    ahead |= 1u << i;
+  }
+  return ahead;
+}
+
+// Audio thread: the next sample's body controls of the voices in ahead,
+// now, with the warp glide where render will have stepped it; what each
+// voice held before is kept for undoBodyAhead.
+void SynthEngine::tickBodyControlsAhead(uint32_t ahead) {
+  BodyAhead& a = bodyAhead;
+  const float w = warpSmoothed;
+  warpSmoothed = w + warpStep;  // as render's step after this sample
+  for (uint32_t m = ahead; m; m &= m - 1u) {
+    const int i = __builtin_ctz(m);
+    StringVoice& v = *voices[i];
+    a.lfoPhase[i] = v.lfoWarp.phase;
+    a.envState[i] = v.filterEnv.state;
+    a.envLevel[i] = v.filterEnv.level;
+    a.warp[i] = v.bodyWarp;
+    a.mix[i] = v.bodyMix;
+    v.tickBodyControls();
+  }
+  warpSmoothed = w;
+}
+
+// Audio thread: the early ticks of the voices given back; their lanes drop
+// out of the pipelined step (their coefficients made ahead are never used).
+void SynthEngine::undoBodyAhead(uint32_t which) {
+  BodyAhead& a = bodyAhead;
+  for (uint32_t m = which & a.voices; m; m &= m - 1u) {
+    const int i = __builtin_ctz(m);
+    StringVoice& v = *voices[i];
+    v.lfoWarp.phase = a.lfoPhase[i];
+    v.filterEnv.state = a.envState[i];
+    v.filterEnv.level = a.envLevel[i];
+    v.bodyWarp = a.warp[i];
+    v.bodyMix = a.mix[i];
+  }
+  a.voices &= ~which;
+  a.due &= ~which;
+  if (a.voices == 0) a.controls = a.feedback = false;
+}
+
+// Audio thread, after a sample's tails: a voice ticked ahead that ended in
+// its tail (envelope done, silent, or stopped by the guard) takes its tick
+// back; it does not step on the next sample.
+void SynthEngine::settleBodyAhead() {
+  uint32_t ended = 0;
+  for (uint32_t m = bodyAhead.voices; m; m &= m - 1u) {
+    const int i = __builtin_ctz(m);
+    if (voices[i]->state == VoiceFree) ended |= 1u << i;
+  }
+  if (ended) undoBodyAhead(ended);
 }
 
 // Audio thread: the lane state of voice i from the voice.
@@ -195,22 +271,47 @@ void SynthEngine::storeLane(int i) {
 
 // Audio thread: one sample of the active voices' bodies in rows: due
 // coefficients first, then the step, then each filter's guard and counters.
+// Pipelined: where the next sample can start inside this one
+// (bodyAheadVoices), its controls and due coefficients are made now and the
+// step computes its feedback sums too, so the next sample's step begins
+// with its output. A guard trip leaves the next sample the whole step.
 void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) {
   VoiceLaneData& L = *lanes;
   BodyRows& r = L.bodyRows;
+  BodyAhead& a = bodyAhead;
+  const int order = L.bodyRowsOrder;
+  if (a.controls && a.voices != active) undoBodyAhead(a.voices);  // never expected
+  const bool ready = a.controls;
+  if (ready && a.due) {
+    // The coefficients made one sample early take over.
+    for (int j = 0; j < order; ++j)
+      for (uint32_t m = a.due; m; m &= m - 1u) {
+        const int i = __builtin_ctz(m);
+        r.coef[j][i] = r.nextCoef[j][i];
+      }
+    for (uint32_t m = a.due; m; m &= m - 1u) {
+      const int i = __builtin_ctz(m);
+      r.warpK[i] = r.nextWarpK[i];
+      r.norm[i] = r.nextNorm[i];
+    }
+  }
   BodyRowSets sets;
   BodyRowStep step;
-  sets.order = step.order = L.bodyRowsOrder;
+  sets.order = step.order = order;
   sets.due = 0;
+  sets.next = false;
   step.active = active;
+  step.fromFeedback = ready && a.feedback;
   sets.lanes = step.lanes = (active & 0xF0u) ? 8 : 4;
   for (int i = 0; i < kNumVoices; ++i) {
     StringVoice& v = *voices[i];
     const bool on = i < count && (active & (1u << i));
     if (on) {
-      v.tickBodyControls();
+      if (!ready) {
+        v.tickBodyControls();
+        if (v.body.dueByMask()) sets.due |= 1u << i;
+      }
       v.bodyPending = true;
-      if (v.body.dueByMask()) sets.due |= 1u << i;
     }
     sets.a[i] = v.body.set1.get();
     sets.b[i] = v.body.set2.get();
@@ -223,19 +324,52 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   // Voices whose counters differ (notes started apart, blocks whose size
   // is no multiple of the interval) fall due on different samples: one or
   // two due lanes are computed alone, column by column.
-  const uint32_t rest = sets.due & (sets.due - 1u);  // without the lowest
-  if (sets.due && (rest & (rest - 1u)) == 0u) {
-    for (uint32_t m = sets.due; m; m &= m - 1u) rowColumnCoefficients(r, sets, __builtin_ctz(m));
-  } else if (sets.due) {
-    kernels.rowCoefficients(r, sets);
+  auto coefficients = [&](const BodyRowSets& d) {
+    const uint32_t rest = d.due & (d.due - 1u);  // without the lowest
+    if ((rest & (rest - 1u)) == 0u) {
+      for (uint32_t m = d.due; m; m &= m - 1u) rowColumnCoefficients(r, d, __builtin_ctz(m));
+    } else {
+      kernels.rowCoefficients(r, d);
+    }
+  };
+  if (sets.due) coefficients(sets);
+
+  const uint32_t ahead = step.lanes <= kernels.pipelinedLanes ? bodyAheadVoices(count) : 0u;
+  a.controls = step.ahead = ahead != 0;
+  a.voices = ahead;
+  a.due = 0;
+  step.nextCoef = false;
+  if (ahead) {
+    tickBodyControlsAhead(ahead);
+    for (uint32_t m = ahead; m; m &= m - 1u) {
+      const int i = __builtin_ctz(m);
+      const StringVoice& v = *voices[i];
+      if (v.body.dueNext()) a.due |= 1u << i;
+      sets.lambda[i] = step.lambda2[i] = v.bodyWarp;
+      sets.mix[i] = v.bodyMix;
+    }
+    for (uint32_t m = ~ahead & 0xFFu; m; m &= m - 1u) step.lambda2[__builtin_ctz(m)] = 0.5;
+    if (a.due) {
+      // The next sample's rows: this sample's, with the due lanes' new.
+      std::memcpy(r.nextCoef, r.coef, sizeof(r.coef[0]) * static_cast<size_t>(order));
+      std::memcpy(r.nextWarpK, r.warpK, sizeof r.warpK);
+      std::memcpy(r.nextNorm, r.norm, sizeof r.norm);
+      sets.due = a.due;
+      sets.next = true;
+      coefficients(sets);
+      step.nextCoef = true;
+    }
   }
   kernels.rowStep(r, step);
+  a.feedback = step.ahead;
   for (int32_t i = 0; i < count; ++i) {
     if (!(active & (1u << i))) continue;
     bool tripped = false;
     L.bodyY[i] = static_cast<float>(voices[i]->body.finishRowStep(step.y[i], tripped));
-    if (tripped)
+    if (tripped) {
       for (int j = 0; j < kBodyRowCount; ++j) r.state[j][i] = 0.0;
+      a.feedback = false;  // the sums read the state before the clearing
+    }
   }
 }
 
@@ -373,6 +507,7 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
           for (int j = 0; j < kBodyRowCount; ++j) L.bodyRows.state[j][i] = 0.0;
       }
     }
+    if (bodyAhead.controls) settleBodyAhead();
   }
 
   float l = 0.0f, r = 0.0f;
