@@ -216,6 +216,10 @@ struct Pairs2 {
   };
   Pair a, b;
   static Mask mask(uint32_t bits) { return {{pairMask(bits), pairMask(bits >> 2)}}; }
+  static Pairs2 select(const Mask& m, Pairs2 x, Pairs2 y) {
+    return {(Pair)((m.m[0] & (PairBits)y.a) | (~m.m[0] & (PairBits)x.a)),
+            (Pair)((m.m[1] & (PairBits)y.b) | (~m.m[1] & (PairBits)x.b))};
+  }
   static void blendStore(double* p, const Mask& m, Pairs2 v) {
     blendPair(p, m.m[0], v.a);
     blendPair(p + 2, m.m[1], v.b);

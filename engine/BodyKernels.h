@@ -173,22 +173,34 @@ void runCoefficientStep(BodySetLanes& d) {
 
 // Row lanes (BodyRows) for a Vec of four or eight doubles (the first lanes
 // of each row) that also has Vec::Mask, static mask(bits) and static
-// blendStore(p, mask, v), which stores v into the masked lanes of p only.
+// blendStore(p, mask, v), which stores v into the masked lanes of p only,
+// and static select(mask, a, b): b in the masked lanes, a elsewhere.
+// Lanes off.. of each row (off 0, or 4 for the upper half of eight).
 template <class Vec, bool kAll, bool kNext = false>
 struct RowStepLanes {
   using V = Vec;
   BodyRows& r;
   typename Vec::Mask m;
-  V loadS(int j) const { return V::load(r.state[j]); }
-  V loadC(int j) const { return V::load(r.coef[j]); }
-  // The next sample's coefficients: its own rows where a lane falls due
-  // on it, else this sample's.
-  V loadN(int j) const { return V::load(kNext ? r.nextCoef[j] : r.coef[j]); }
+  int off;
+  typename Vec::Mask due;  // kNext: lanes whose next coefficients are in nextCoef
+  V loadS(int j) const { return V::load(r.state[j] + off); }
+  V loadC(int j) const { return V::load(r.coef[j] + off); }
+  // The next sample's coefficients: with kNext the due lanes' from
+  // nextCoef, which then take their place in coef (for the next sample)
+  // while nextCoef keeps this sample's (to undo a lane that ends); else this
+  // sample's. Called once per row, after the row's loadC.
+  V loadN(int j) const {
+    if (!kNext) return loadC(j);
+    const V c = loadC(j), n = V::select(due, c, V::load(r.nextCoef[j] + off));
+    n.store(r.coef[j] + off);
+    c.store(r.nextCoef[j] + off);
+    return n;
+  }
   void storeO(int j, V v) const {  // in place; every lane when kAll
     if (kAll)
-      v.store(r.state[j]);
+      v.store(r.state[j] + off);
     else
-      V::blendStore(r.state[j], m, v);
+      V::blendStore(r.state[j] + off, m, v);
   }
 };
 
@@ -208,37 +220,50 @@ struct RowSetLanes {
 // was computed one sample early (r.feedback); with d.ahead the step also
 // computes the next sample's into r.feedback (fusedStep).
 template <class Vec, bool kAll, bool kNext>
-void runRowStepOf(BodyRows& r, BodyRowStep& d) {
-  const RowStepLanes<Vec, kAll, kNext> l{r, Vec::mask(d.active)};
-  const Vec lambda = Vec::load(d.lambda);
-  const Vec S = d.fromFeedback ? Vec::load(r.feedback)
-                               : feedbackSum(l, d.order, Vec::load(r.warpK), lambda);
+void runRowStepOf(BodyRows& r, BodyRowStep& d, int off) {
+  const RowStepLanes<Vec, kAll, kNext> l{r, Vec::mask(d.active >> off), off,
+                                         Vec::mask(d.nextDue >> off)};
+  const Vec lambda = Vec::load(d.lambda + off);
+  const Vec S = d.fromFeedback ? Vec::load(r.feedback + off)
+                               : feedbackSum(l, d.order, Vec::load(r.warpK + off), lambda);
   Vec y;
   if (d.ahead) {
-    Vec S2;
-    y = fusedStep(l, d.order, lambda, Vec::load(r.norm), Vec::load(d.x), S,
-                  Vec::load(kNext ? r.nextWarpK : r.warpK), Vec::load(d.lambda2), S2);
-    S2.store(r.feedback);
+    Vec S2, warpK2 = Vec::load(r.warpK + off);
+    const Vec norm = Vec::load(r.norm + off);
+    if (kNext) {  // swapped as loadN swaps the coefficients
+      const Vec nw = Vec::load(r.nextWarpK + off), nn = Vec::load(r.nextNorm + off);
+      warpK2.store(r.nextWarpK + off);
+      norm.store(r.nextNorm + off);
+      warpK2 = Vec::select(l.due, warpK2, nw);
+      warpK2.store(r.warpK + off);
+      Vec::select(l.due, norm, nn).store(r.norm + off);
+    }
+    y = fusedStep(l, d.order, lambda, norm, Vec::load(d.x + off), S, warpK2,
+                  Vec::load(d.lambda2 + off), S2);
+    S2.store(r.feedback + off);
   } else {
-    y = Vec::load(r.norm) * (Vec::load(d.x) + S);
+    y = Vec::load(r.norm + off) * (Vec::load(d.x + off) + S);
     stateUpdate(l, d.order, lambda, y);
   }
-  y.store(d.y);
+  y.store(d.y + off);
 }
 
-// All lanes active (the usual case of a full pool) need no blend.
+// All lanes active (the usual case of a full pool) need no blend. Vec
+// covers lanes off.. up to off + width.
 template <class Vec>
-void runRowStep(BodyRows& r, BodyRowStep& d) {
-  const bool all = d.active == (1u << d.lanes) - 1u;
-  if (d.ahead && d.nextCoef) {
+void runRowStep(BodyRows& r, BodyRowStep& d, int off = 0, int width = 0) {
+  if (width == 0) width = d.lanes;
+  const uint32_t full = (1u << width) - 1u;
+  const bool all = ((d.active >> off) & full) == full;
+  if (d.ahead && d.nextDue) {
     if (all)
-      runRowStepOf<Vec, true, true>(r, d);
+      runRowStepOf<Vec, true, true>(r, d, off);
     else
-      runRowStepOf<Vec, false, true>(r, d);
+      runRowStepOf<Vec, false, true>(r, d, off);
   } else if (all) {
-    runRowStepOf<Vec, true, false>(r, d);
+    runRowStepOf<Vec, true, false>(r, d, off);
   } else {
-    runRowStepOf<Vec, false, false>(r, d);
+    runRowStepOf<Vec, false, false>(r, d, off);
   }
 }
 
@@ -260,6 +285,9 @@ struct Doubled {
   };
   Half lo, hi;
   static Mask mask(uint32_t bits) { return {Half::mask(bits), Half::mask(bits >> 4)}; }
+  static Doubled select(const Mask& m, Doubled a, Doubled b) {
+    return {Half::select(m.lo, a.lo, b.lo), Half::select(m.hi, a.hi, b.hi)};
+  }
   static void blendStore(double* p, const Mask& m, Doubled v) {
     Half::blendStore(p, m.lo, v.lo);
     Half::blendStore(p + 4, m.hi, v.hi);
@@ -286,8 +314,10 @@ struct Doubled {
   friend Doubled operator-(Doubled x) { return {-x.lo, -x.hi}; }
 };
 
-// The four steps on the narrower vector when four lanes are enough.
-template <class Four, class Eight>
+// The four steps on the narrower vector when four lanes are enough. With
+// kSplitAhead a pipelined step of eight lanes runs as two of four (where
+// eight lanes of the fused loop would not fit in the registers).
+template <class Four, class Eight, bool kSplitAhead = false>
 struct Widths {
   static void sampleStep(BodyStepLanes& d) {
     if (d.lanes > 4)
@@ -302,10 +332,14 @@ struct Widths {
       runCoefficientStep<Four>(d);
   }
   static void rowStep(BodyRows& r, BodyRowStep& d) {
-    if (d.lanes > 4)
+    if (d.lanes > 4 && kSplitAhead && d.ahead) {
+      runRowStep<Four>(r, d, 0, 4);
+      runRowStep<Four>(r, d, 4, 4);
+    } else if (d.lanes > 4) {
       runRowStep<Eight>(r, d);
-    else
+    } else {
       runRowStep<Four>(r, d);
+    }
   }
   static void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
     if (d.lanes > 4)

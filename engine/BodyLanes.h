@@ -43,8 +43,10 @@ struct BodySetLanes {
 constexpr int kBodyRowCount = 32;  // at least the filters' capacity
 
 // The pipelined step (BodyRowStep::ahead) keeps the next sample's feedback
-// sums here, and where a lane falls due on the next sample, its new
-// coefficients, warpK and normaliser in the next* rows until that sample.
+// sums here. A lane that falls due on the next sample gets its new
+// coefficients, warpK and normaliser in the next* rows; the step swaps them
+// with this sample's, which stay there until the next sample (to give back
+// the lane of a voice that ends in between).
 struct BodyRows {
   double state[kBodyRowCount][8];
   double coef[kBodyRowCount][8];
@@ -75,7 +77,8 @@ struct BodyRowStep {
   uint32_t active;  // bit i: lane i steps
   bool fromFeedback;  // this sample's feedback sums are in BodyRows::feedback
   bool ahead;         // also compute the next sample's there (with lambda2)
-  bool nextCoef;      // ... from the next* rows (else this sample's)
+  uint32_t nextDue;   // ... lanes whose next coefficients are in the next* rows
+                      // (the step moves them into coef, this sample's into next*)
   double lambda[8], x[8];
   double lambda2[8];  // the next sample's warp, when ahead
   double y[8];        // out: outputs before the guard

@@ -188,13 +188,21 @@ void SynthEngine::tickBodyControlsAhead(uint32_t ahead) {
   warpSmoothed = w;
 }
 
-// Audio thread: the early ticks of the voices given back; their lanes drop
-// out of the pipelined step (their coefficients made ahead are never used).
+// Audio thread: the early ticks of the voices given back, and the
+// coefficients their lanes had before the step swapped in the next
+// sample's (BodyRows::nextCoef); they drop out of the pipelined step.
 void SynthEngine::undoBodyAhead(uint32_t which) {
   BodyAhead& a = bodyAhead;
+  BodyRows& r = lanes->bodyRows;
+  const int order = lanes->bodyRowsOrder;
   for (uint32_t m = which & a.voices; m; m &= m - 1u) {
     const int i = __builtin_ctz(m);
     StringVoice& v = *voices[i];
+    if (a.due & (1u << i)) {  // the step swapped them
+      for (int j = 0; j < order; ++j) r.coef[j][i] = r.nextCoef[j][i];
+      r.warpK[i] = r.nextWarpK[i];
+      r.norm[i] = r.nextNorm[i];
+    }
     v.lfoWarp.phase = a.lfoPhase[i];
     v.filterEnv.state = a.envState[i];
     v.filterEnv.level = a.envLevel[i];
@@ -282,19 +290,6 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   const int order = L.bodyRowsOrder;
   if (a.controls && a.voices != active) undoBodyAhead(a.voices);  // never expected
   const bool ready = a.controls;
-  if (ready && a.due) {
-    // The coefficients made one sample early take over.
-    for (int j = 0; j < order; ++j)
-      for (uint32_t m = a.due; m; m &= m - 1u) {
-        const int i = __builtin_ctz(m);
-        r.coef[j][i] = r.nextCoef[j][i];
-      }
-    for (uint32_t m = a.due; m; m &= m - 1u) {
-      const int i = __builtin_ctz(m);
-      r.warpK[i] = r.nextWarpK[i];
-      r.norm[i] = r.nextNorm[i];
-    }
-  }
   BodyRowSets sets;
   BodyRowStep step;
   sets.order = step.order = order;
@@ -338,7 +333,6 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   a.controls = step.ahead = ahead != 0;
   a.voices = ahead;
   a.due = 0;
-  step.nextCoef = false;
   if (ahead) {
     tickBodyControlsAhead(ahead);
     for (uint32_t m = ahead; m; m &= m - 1u) {
@@ -350,16 +344,12 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
     }
     for (uint32_t m = ~ahead & 0xFFu; m; m &= m - 1u) step.lambda2[__builtin_ctz(m)] = 0.5;
     if (a.due) {
-      // The next sample's rows: this sample's, with the due lanes' new.
-      std::memcpy(r.nextCoef, r.coef, sizeof(r.coef[0]) * static_cast<size_t>(order));
-      std::memcpy(r.nextWarpK, r.warpK, sizeof r.warpK);
-      std::memcpy(r.nextNorm, r.norm, sizeof r.norm);
       sets.due = a.due;
       sets.next = true;
-      coefficients(sets);
-      step.nextCoef = true;
+      coefficients(sets);  // into the next* rows; the step swaps them in
     }
   }
+  step.nextDue = a.due;
   kernels.rowStep(r, step);
   a.feedback = step.ahead;
   for (int32_t i = 0; i < count; ++i) {
