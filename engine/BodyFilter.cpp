@@ -266,22 +266,26 @@ void rowCoefficients(BodyRows& r, const BodyRowSets& d) { Steps::rowCoefficients
 }  // namespace bodysse2
 
 namespace {
-// Column `lane` of the rows as one filter's coefficient store.
+// Column `lane` of the rows as one filter's coefficient store; the
+// coefficients are stored before the normaliser's chain runs (below).
 struct RowColumnLane {
   using V = double;
-  const double* a;
-  const double* b;
-  BodyRows& r;
+  const BodyRows& r;
   int lane;
-  V loadA(int j) const { return a[j]; }
-  V loadB(int j) const { return b[j]; }
-  void storeC(int j, V v) const { (next ? r.nextCoef : r.coef)[j][lane] = v; }
-  bool next;
+  V loadA(int j) const { return r.set1[j][lane]; }
+  V loadB(int j) const { return r.set2[j][lane]; }
+  void storeC(int, V) const {}
 };
 }  // namespace
 
+// The blend first, stored, then coefficientStep's chain (which blends the
+// same values again): the stores do not wait for the chain, so a step that
+// loads the rows next need not either.
 void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane) {
-  const RowColumnLane l{d.a[lane], d.b[lane], r, lane, d.next};
+  double(*c)[8] = d.next ? r.nextCoef : r.coef;
+  for (int j = 0; j < d.order; ++j)
+    c[j][lane] = bodykernels::blended(r.set1[j][lane], r.set2[j][lane], d.mix[lane], d.gain[lane]);
+  const RowColumnLane l{r, lane};
   bodykernels::coefficientStep(l, d.order, d.lambda[lane], d.gain[lane], d.mix[lane],
                                (d.next ? r.nextWarpK : r.warpK)[lane],
                                (d.next ? r.nextNorm : r.norm)[lane]);

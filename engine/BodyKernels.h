@@ -113,6 +113,12 @@ typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V n
   return y;
 }
 
+// One coefficient: the sets' values a, b blended by mix, scaled by g.
+template <class V>
+V blended(V a, V b, V mix, V g) {
+  return (a + (b - a) * mix) * g;
+}
+
 // The coefficients of order n: blend the sets by mix, scale by gain, and
 // derive warpK and the normaliser.
 template <class L>
@@ -123,8 +129,7 @@ void coefficientStep(const L& l, int n, typename L::V lambda, typename L::V g,
   warpK = one - lambda * lambda;
   V d = one, s = 0.0, e = -lambda;
   for (int i = 0; i < n; ++i) {
-    const V a = l.loadA(i);
-    const V c = (a + (l.loadB(i) - a) * mix) * g;
+    const V c = blended(l.loadA(i), l.loadB(i), mix, g);
     l.storeC(i, c);
     const V p = e - c * d;
     const V t = c * e;
@@ -210,8 +215,8 @@ struct RowSetLanes {
   const BodyRowSets& d;
   BodyRows& r;
   typename Vec::Mask m;
-  V loadA(int j) const { return V::gather(d.a, j); }
-  V loadB(int j) const { return V::gather(d.b, j); }
+  V loadA(int j) const { return V::load(r.set1[j]); }
+  V loadB(int j) const { return V::load(r.set2[j]); }
   void storeC(int j, V v) const { V::blendStore(d.next ? r.nextCoef[j] : r.coef[j], m, v); }
 };
 
@@ -230,13 +235,13 @@ void runRowStepOf(BodyRows& r, BodyRowStep& d, int off) {
   if (d.ahead) {
     Vec S2, warpK2 = Vec::load(r.warpK + off);
     const Vec norm = Vec::load(r.norm + off);
-    if (kNext) {  // swapped as loadN swaps the coefficients
-      const Vec nw = Vec::load(r.nextWarpK + off), nn = Vec::load(r.nextNorm + off);
+    if (kNext) {  // swapped as loadN swaps the coefficients (the normaliser
+                  // is the engine's to swap on the next sample: it ends the
+                  // coefficients' chain, which this step need not wait for)
+      const Vec nw = Vec::load(r.nextWarpK + off);
       warpK2.store(r.nextWarpK + off);
-      norm.store(r.nextNorm + off);
       warpK2 = Vec::select(l.due, warpK2, nw);
       warpK2.store(r.warpK + off);
-      Vec::select(l.due, norm, nn).store(r.norm + off);
     }
     y = fusedStep(l, d.order, lambda, norm, Vec::load(d.x + off), S, warpK2,
                   Vec::load(d.lambda2 + off), S2);

@@ -35,21 +35,23 @@ struct BodySetLanes {
   double warpK[8], norm[8];  // out
 };
 
-// Rows: the state and coefficients of eight filters of one order kept side
-// by side (row j holds element j of every lane), so a step loads each row
-// whole instead of gathering it. The engine's vector paths keep their
+// Rows: the state, coefficients and coefficient sets of eight filters of
+// one order kept side by side (row j holds element j of every lane), so a
+// step loads each row whole instead of gathering it. The engine's vector paths keep their
 // voices' bodies here for a block while the orders agree; a step updates the
 // state in place and changes active (or due) lanes only.
 constexpr int kBodyRowCount = 32;  // at least the filters' capacity
 
 // The pipelined step (BodyRowStep::ahead) keeps the next sample's feedback
 // sums here. A lane that falls due on the next sample gets its new
-// coefficients, warpK and normaliser in the next* rows; the step swaps them
-// with this sample's, which stay there until the next sample (to give back
-// the lane of a voice that ends in between).
+// coefficients, warpK and normaliser in the next* rows; the step swaps the
+// coefficients and warpK with this sample's, which stay there until the next
+// sample (to give back the lane of a voice that ends in between); the
+// engine moves the normaliser in on the next sample.
 struct BodyRows {
   double state[kBodyRowCount][8];
   double coef[kBodyRowCount][8];
+  double set1[kBodyRowCount][8], set2[kBodyRowCount][8];  // the filters' two sets
   double warpK[8], norm[8];
   double feedback[8];
   double nextCoef[kBodyRowCount][8];
@@ -89,8 +91,6 @@ struct BodyRowSets {
   int lanes;     // 4 (only lanes 0..3 are due) or 8
   uint32_t due;  // bit i: lane i takes new coefficients
   bool next;     // into the next* rows (the next sample's), else coef
-  const double* a[8];
-  const double* b[8];
   double lambda[8], gain[8], mix[8];
 };
 

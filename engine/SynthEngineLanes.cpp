@@ -86,7 +86,9 @@ void SynthEngine::loadLaneSettings() {
 
 // Audio thread: column i of the body rows from voice i's filter, and back.
 // All capacity elements move, whatever the order, so a filter gets back
-// exactly what it gave for every element the rows did not change.
+// exactly what it gave for every element the rows did not change. The sets
+// change only at a note start (selectBody), which reloads the column, and
+// between blocks, so the rows' copy need not go back.
 void SynthEngine::loadBodyColumn(int i) {
   BodyRows& r = lanes->bodyRows;
   const BodyFilter& f = voices[i]->body;
@@ -94,6 +96,8 @@ void SynthEngine::loadBodyColumn(int i) {
   for (int j = 0; j < f.capacity && j < kBodyRowCount; ++j) {
     r.state[j][i] = s[j];
     r.coef[j][i] = f.coef[j];
+    r.set1[j][i] = f.set1[j];
+    r.set2[j][i] = f.set2[j];
   }
   r.warpK[i] = f.warpK;
   r.norm[i] = f.norm;
@@ -201,7 +205,6 @@ void SynthEngine::undoBodyAhead(uint32_t which) {
     if (a.due & (1u << i)) {  // the step swapped them
       for (int j = 0; j < order; ++j) r.coef[j][i] = r.nextCoef[j][i];
       r.warpK[i] = r.nextWarpK[i];
-      r.norm[i] = r.nextNorm[i];
     }
     v.lfoWarp.phase = a.lfoPhase[i];
     v.filterEnv.state = a.envState[i];
@@ -290,6 +293,11 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   const int order = L.bodyRowsOrder;
   if (a.controls && a.voices != active) undoBodyAhead(a.voices);  // never expected
   const bool ready = a.controls;
+  // The normalisers made ahead take over (the step swapped the rest).
+  for (uint32_t m = ready ? a.due : 0u; m; m &= m - 1u) {
+    const int i = __builtin_ctz(m);
+    r.norm[i] = r.nextNorm[i];
+  }
   BodyRowSets sets;
   BodyRowStep step;
   sets.order = step.order = order;
@@ -308,8 +316,6 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
       }
       v.bodyPending = true;
     }
-    sets.a[i] = v.body.set1.get();
-    sets.b[i] = v.body.set2.get();
     sets.gain[i] = v.body.gain;
     sets.lambda[i] = step.lambda[i] = on ? v.bodyWarp : 0.5;
     sets.mix[i] = on ? v.bodyMix : 0.0;
