@@ -216,10 +216,6 @@ struct Pairs2 {
   };
   Pair a, b;
   static Mask mask(uint32_t bits) { return {{pairMask(bits), pairMask(bits >> 2)}}; }
-  static Pairs2 select(const Mask& m, Pairs2 x, Pairs2 y) {
-    return {(Pair)((m.m[0] & (PairBits)y.a) | (~m.m[0] & (PairBits)x.a)),
-            (Pair)((m.m[1] & (PairBits)y.b) | (~m.m[1] & (PairBits)x.b))};
-  }
   static void blendStore(double* p, const Mask& m, Pairs2 v) {
     blendPair(p, m.m[0], v.a);
     blendPair(p + 2, m.m[1], v.b);
@@ -282,13 +278,12 @@ struct RowColumnLane {
 // same values again): the stores do not wait for the chain, so a step that
 // loads the rows next need not either.
 void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane) {
-  double(*c)[8] = d.next ? r.nextCoef : r.coef;
   for (int j = 0; j < d.order; ++j)
-    c[j][lane] = bodykernels::blended(r.set1[j][lane], r.set2[j][lane], d.mix[lane], d.gain[lane]);
+    r.coef[j][lane] =
+        bodykernels::blended(r.set1[j][lane], r.set2[j][lane], d.mix[lane], d.gain[lane]);
   const RowColumnLane l{r, lane};
   bodykernels::coefficientStep(l, d.order, d.lambda[lane], d.gain[lane], d.mix[lane],
-                               (d.next ? r.nextWarpK : r.warpK)[lane],
-                               (d.next ? r.nextNorm : r.norm)[lane]);
+                               r.warpK[lane], r.norm[lane]);
 }
 
 const BodyKernelSet& bodyKernels(SimdPath path) {

@@ -76,20 +76,21 @@ typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V l
 }
 
 // The pipelined step: this sample's output from its feedback sum S, then
-// its state update with the next sample's feedback sum (coefficients
-// l.loadN, warpK2, lambda2) in the same loop, each tap of the sum right
-// after the state element it reads is written. The two chains overlap; each
-// lane's operations and their order are those of stateUpdate, then
-// feedbackSum, so the bits are too. Only for lanes whose every new state
-// element is stored (the sum reads m, not the stored row).
+// its state update with the next sample's feedback sum (with lambda2, and
+// this sample's coefficients and warpK: none falls due in between) in the
+// same loop, each tap of the sum right after the state element it reads is
+// written. The two chains overlap; each lane's operations and their order
+// are those of stateUpdate, then feedbackSum, so the bits are too. Only for
+// lanes whose every new state element is stored (the sum reads m, not the
+// stored row).
 template <class L>
 typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V norm,
-                        typename L::V x, typename L::V S, typename L::V warpK2,
+                        typename L::V x, typename L::V S, typename L::V warpK,
                         typename L::V lambda2, typename L::V& S2) {
   using V = typename L::V;
   const V y = norm * (x + S);
   V A = y, Qp = y, c = l.loadC(0), I = 0.0;
-  V F = 0.0, P = l.loadN(0), T = 0.0, Z = 0.0, Y = 0.0;
+  V F = 0.0, P = c, T = 0.0, Z = 0.0, Y = 0.0;
   for (int j = 1; j < n; ++j) {
     const V s = l.loadS(j);
     const V Q = I - lambda * Qp;
@@ -100,8 +101,8 @@ typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V n
     Qp = m;
     c = l.loadC(j);
     I = s;
-    const V c2 = l.loadN(j);
-    const V v = warpK2 * m + lambda2 * (P * Z - Y);
+    const V c2 = c;
+    const V v = warpK * m + lambda2 * (P * Z - Y);
     const V cv = c2 * v;
     F = F + cv;
     Z = T;
@@ -178,34 +179,19 @@ void runCoefficientStep(BodySetLanes& d) {
 
 // Row lanes (BodyRows) for a Vec of four or eight doubles (the first lanes
 // of each row) that also has Vec::Mask, static mask(bits) and static
-// blendStore(p, mask, v), which stores v into the masked lanes of p only,
-// and static select(mask, a, b): b in the masked lanes, a elsewhere.
-// Lanes off.. of each row (off 0, or 4 for the upper half of eight).
-template <class Vec, bool kAll, bool kNext = false>
+// blendStore(p, mask, v), which stores v into the masked lanes of p only.
+template <class Vec, bool kAll>
 struct RowStepLanes {
   using V = Vec;
   BodyRows& r;
   typename Vec::Mask m;
-  int off;
-  typename Vec::Mask due;  // kNext: lanes whose next coefficients are in nextCoef
-  V loadS(int j) const { return V::load(r.state[j] + off); }
-  V loadC(int j) const { return V::load(r.coef[j] + off); }
-  // The next sample's coefficients: with kNext the due lanes' from
-  // nextCoef, which then take their place in coef (for the next sample)
-  // while nextCoef keeps this sample's (to undo a lane that ends); else this
-  // sample's. Called once per row, after the row's loadC.
-  V loadN(int j) const {
-    if (!kNext) return loadC(j);
-    const V c = loadC(j), n = V::select(due, c, V::load(r.nextCoef[j] + off));
-    n.store(r.coef[j] + off);
-    c.store(r.nextCoef[j] + off);
-    return n;
-  }
+  V loadS(int j) const { return V::load(r.state[j]); }
+  V loadC(int j) const { return V::load(r.coef[j]); }
   void storeO(int j, V v) const {  // in place; every lane when kAll
     if (kAll)
-      v.store(r.state[j] + off);
+      v.store(r.state[j]);
     else
-      V::blendStore(r.state[j] + off, m, v);
+      V::blendStore(r.state[j], m, v);
   }
 };
 
@@ -217,59 +203,38 @@ struct RowSetLanes {
   typename Vec::Mask m;
   V loadA(int j) const { return V::load(r.set1[j]); }
   V loadB(int j) const { return V::load(r.set2[j]); }
-  void storeC(int j, V v) const { V::blendStore(d.next ? r.nextCoef[j] : r.coef[j], m, v); }
+  void storeC(int j, V v) const { V::blendStore(r.coef[j], m, v); }
 };
 
 // In place is exact: each step reads state element j before it writes it
 // and never reads it again. With d.fromFeedback the sample's feedback sum
 // was computed one sample early (r.feedback); with d.ahead the step also
 // computes the next sample's into r.feedback (fusedStep).
-template <class Vec, bool kAll, bool kNext>
-void runRowStepOf(BodyRows& r, BodyRowStep& d, int off) {
-  const RowStepLanes<Vec, kAll, kNext> l{r, Vec::mask(d.active >> off), off,
-                                         Vec::mask(d.nextDue >> off)};
-  const Vec lambda = Vec::load(d.lambda + off);
-  const Vec S = d.fromFeedback ? Vec::load(r.feedback + off)
-                               : feedbackSum(l, d.order, Vec::load(r.warpK + off), lambda);
+template <class Vec, bool kAll>
+void runRowStepOf(BodyRows& r, BodyRowStep& d) {
+  const RowStepLanes<Vec, kAll> l{r, Vec::mask(d.active)};
+  const Vec lambda = Vec::load(d.lambda), warpK = Vec::load(r.warpK);
+  const Vec S = d.fromFeedback ? Vec::load(r.feedback) : feedbackSum(l, d.order, warpK, lambda);
+  const Vec norm = Vec::load(r.norm), x = Vec::load(d.x);
   Vec y;
   if (d.ahead) {
-    Vec S2, warpK2 = Vec::load(r.warpK + off);
-    const Vec norm = Vec::load(r.norm + off);
-    if (kNext) {  // swapped as loadN swaps the coefficients (the normaliser
-                  // is the engine's to swap on the next sample: it ends the
-                  // coefficients' chain, which this step need not wait for)
-      const Vec nw = Vec::load(r.nextWarpK + off);
-      warpK2.store(r.nextWarpK + off);
-      warpK2 = Vec::select(l.due, warpK2, nw);
-      warpK2.store(r.warpK + off);
-    }
-    y = fusedStep(l, d.order, lambda, norm, Vec::load(d.x + off), S, warpK2,
-                  Vec::load(d.lambda2 + off), S2);
-    S2.store(r.feedback + off);
+    Vec S2;
+    y = fusedStep(l, d.order, lambda, norm, x, S, warpK, Vec::load(d.lambda2), S2);
+    S2.store(r.feedback);
   } else {
-    y = Vec::load(r.norm + off) * (Vec::load(d.x + off) + S);
+    y = norm * (x + S);
     stateUpdate(l, d.order, lambda, y);
   }
-  y.store(d.y + off);
+  y.store(d.y);
 }
 
-// All lanes active (the usual case of a full pool) need no blend. Vec
-// covers lanes off.. up to off + width.
+// All lanes active (the usual case of a full pool) need no blend.
 template <class Vec>
-void runRowStep(BodyRows& r, BodyRowStep& d, int off = 0, int width = 0) {
-  if (width == 0) width = d.lanes;
-  const uint32_t full = (1u << width) - 1u;
-  const bool all = ((d.active >> off) & full) == full;
-  if (d.ahead && d.nextDue) {
-    if (all)
-      runRowStepOf<Vec, true, true>(r, d, off);
-    else
-      runRowStepOf<Vec, false, true>(r, d, off);
-  } else if (all) {
-    runRowStepOf<Vec, true, false>(r, d, off);
-  } else {
-    runRowStepOf<Vec, false, false>(r, d, off);
-  }
+void runRowStep(BodyRows& r, BodyRowStep& d) {
+  if (d.active == (1u << d.lanes) - 1u)
+    runRowStepOf<Vec, true>(r, d);
+  else
+    runRowStepOf<Vec, false>(r, d);
 }
 
 template <class Vec>
@@ -278,8 +243,8 @@ void runRowCoefficients(BodyRows& r, const BodyRowSets& d) {
   Vec warpK = 0.0, norm = 0.0;
   coefficientStep(l, d.order, Vec::load(d.lambda), Vec::load(d.gain), Vec::load(d.mix), warpK,
                   norm);
-  Vec::blendStore(d.next ? r.nextWarpK : r.warpK, l.m, warpK);
-  Vec::blendStore(d.next ? r.nextNorm : r.norm, l.m, norm);
+  Vec::blendStore(r.warpK, l.m, warpK);
+  Vec::blendStore(r.norm, l.m, norm);
 }
 
 // Eight lanes as two vectors of four (Half: lanes 0-3, then 4-7).
@@ -290,9 +255,6 @@ struct Doubled {
   };
   Half lo, hi;
   static Mask mask(uint32_t bits) { return {Half::mask(bits), Half::mask(bits >> 4)}; }
-  static Doubled select(const Mask& m, Doubled a, Doubled b) {
-    return {Half::select(m.lo, a.lo, b.lo), Half::select(m.hi, a.hi, b.hi)};
-  }
   static void blendStore(double* p, const Mask& m, Doubled v) {
     Half::blendStore(p, m.lo, v.lo);
     Half::blendStore(p + 4, m.hi, v.hi);
@@ -319,10 +281,8 @@ struct Doubled {
   friend Doubled operator-(Doubled x) { return {-x.lo, -x.hi}; }
 };
 
-// The four steps on the narrower vector when four lanes are enough. With
-// kSplitAhead a pipelined step of eight lanes runs as two of four (where
-// eight lanes of the fused loop would not fit in the registers).
-template <class Four, class Eight, bool kSplitAhead = false>
+// The four steps on the narrower vector when four lanes are enough.
+template <class Four, class Eight>
 struct Widths {
   static void sampleStep(BodyStepLanes& d) {
     if (d.lanes > 4)
@@ -337,14 +297,10 @@ struct Widths {
       runCoefficientStep<Four>(d);
   }
   static void rowStep(BodyRows& r, BodyRowStep& d) {
-    if (d.lanes > 4 && kSplitAhead && d.ahead) {
-      runRowStep<Four>(r, d, 0, 4);
-      runRowStep<Four>(r, d, 4, 4);
-    } else if (d.lanes > 4) {
+    if (d.lanes > 4)
       runRowStep<Eight>(r, d);
-    } else {
+    else
       runRowStep<Four>(r, d);
-    }
   }
   static void rowCoefficients(BodyRows& r, const BodyRowSets& d) {
     if (d.lanes > 4)

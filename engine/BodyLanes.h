@@ -43,31 +43,23 @@ struct BodySetLanes {
 constexpr int kBodyRowCount = 32;  // at least the filters' capacity
 
 // The pipelined step (BodyRowStep::ahead) keeps the next sample's feedback
-// sums here. A lane that falls due on the next sample gets its new
-// coefficients, warpK and normaliser in the next* rows; the step swaps the
-// coefficients and warpK with this sample's, which stay there until the next
-// sample (to give back the lane of a voice that ends in between); the
-// engine moves the normaliser in on the next sample.
+// sums here.
 struct BodyRows {
   double state[kBodyRowCount][8];
   double coef[kBodyRowCount][8];
   double set1[kBodyRowCount][8], set2[kBodyRowCount][8];  // the filters' two sets
   double warpK[8], norm[8];
   double feedback[8];
-  double nextCoef[kBodyRowCount][8];
-  double nextWarpK[8], nextNorm[8];
 };
 
 // The engine's bookkeeping of a pipelined step: which voices' body controls
 // of the next sample were ticked one sample early (with what each held
-// before, to undo a tick whose voice ends first), which of their lanes wait
-// for coefficients in the next* rows, and whether BodyRows::feedback holds
-// the next sample's sums.
+// before, to undo a tick whose voice ends first), and whether
+// BodyRows::feedback holds the next sample's sums.
 struct BodyAhead {
   bool controls = false;
   bool feedback = false;
   uint32_t voices = 0;
-  uint32_t due = 0;
   uint32_t lfoPhase[8];
   int envState[8];
   float envLevel[8], warp[8], mix[8];
@@ -78,9 +70,8 @@ struct BodyRowStep {
   int lanes;        // 4 (only lanes 0..3 step) or 8
   uint32_t active;  // bit i: lane i steps
   bool fromFeedback;  // this sample's feedback sums are in BodyRows::feedback
-  bool ahead;         // also compute the next sample's there (with lambda2)
-  uint32_t nextDue;   // ... lanes whose next coefficients are in the next* rows
-                      // (the step moves them into coef, this sample's into next*)
+  bool ahead;         // also compute the next sample's there (with lambda2;
+                      // no lane may fall due on it)
   double lambda[8], x[8];
   double lambda2[8];  // the next sample's warp, when ahead
   double y[8];        // out: outputs before the guard
@@ -90,7 +81,6 @@ struct BodyRowSets {
   int order;
   int lanes;     // 4 (only lanes 0..3 are due) or 8
   uint32_t due;  // bit i: lane i takes new coefficients
-  bool next;     // into the next* rows (the next sample's), else coef
   double lambda[8], gain[8], mix[8];
 };
 

@@ -20,7 +20,6 @@ struct Ymm1 {
     const __m256i l = _mm256_set_epi64x(8, 4, 2, 1);
     return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(b, l), l));
   }
-  static Ymm1 select(Mask m, Ymm1 a, Ymm1 b) { return _mm256_blendv_pd(a.v, b.v, m); }
   static void blendStore(double* p, Mask m, Ymm1 x) {
     _mm256_storeu_pd(p, _mm256_blendv_pd(_mm256_loadu_pd(p), x.v, m));
   }

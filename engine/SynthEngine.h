@@ -147,7 +147,6 @@ class SynthEngine {
   void loadBodyRows();
   void storeBodyRows(uint32_t skip);
   void renderBodyRows(uint32_t active, int32_t count, SimdPath path);
-  uint32_t bodyAheadVoices(int32_t count) const;
   void tickBodyControlsAhead(uint32_t ahead);
   void undoBodyAhead(uint32_t voices);
   void settleBodyAhead();

@@ -150,28 +150,6 @@ void SynthEngine::storeBodyRows(uint32_t skip) {
   lanes->bodyRowsOrder = 0;
 }
 
-// Audio thread, during a sample's body step: the voices whose next sample
-// can start inside it (the pipelined step), or none. It can when the next
-// sample is in this block, no note starts or is let go on it, and the voices
-// that step on it are those that do now and are not free (no free voice
-// turns choking for a queued note). One of them may still end in this
-// sample's tail: settleBodyAhead undoes its early tick.
-uint32_t SynthEngine::bodyAheadVoices(int32_t count) const {
-  if (!nextInBlock) return 0;
-  uint32_t ahead = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const StringVoice& v = *voices[i];
-    const int32_t q = v.queuedCountdown;
-    if (q == 0 || v.releaseAfterStart) return 0;
-    if (v.state == VoiceFree) {
-      if (q > 0 && q <= StringVoice::kChokeSamples) return 0;
-      continue;
-    }
-    ahead |= 1u << i;
-  }
-  return ahead;
-}
-
 // Audio thread: the next sample's body controls of the voices in ahead,
 // now, with the warp glide where render will have stepped it; what each
 // voice held before is kept for undoBodyAhead.
@@ -192,20 +170,13 @@ void SynthEngine::tickBodyControlsAhead(uint32_t ahead) {
   warpSmoothed = w;
 }
 
-// Audio thread: the early ticks of the voices given back, and the
-// coefficients their lanes had before the step swapped in the next
-// sample's (BodyRows::nextCoef); they drop out of the pipelined step.
+// Audio thread: the early ticks of the voices given back; they drop out of
+// the pipelined step.
 void SynthEngine::undoBodyAhead(uint32_t which) {
   BodyAhead& a = bodyAhead;
-  BodyRows& r = lanes->bodyRows;
-  const int order = lanes->bodyRowsOrder;
   for (uint32_t m = which & a.voices; m; m &= m - 1u) {
     const int i = __builtin_ctz(m);
     StringVoice& v = *voices[i];
-    if (a.due & (1u << i)) {  // the step swapped them
-      for (int j = 0; j < order; ++j) r.coef[j][i] = r.nextCoef[j][i];
-      r.warpK[i] = r.nextWarpK[i];
-    }
     v.lfoWarp.phase = a.lfoPhase[i];
     v.filterEnv.state = a.envState[i];
     v.filterEnv.level = a.envLevel[i];
@@ -213,7 +184,6 @@ void SynthEngine::undoBodyAhead(uint32_t which) {
     v.bodyMix = a.mix[i];
   }
   a.voices &= ~which;
-  a.due &= ~which;
   if (a.voices == 0) a.controls = a.feedback = false;
 }
 
@@ -292,29 +262,40 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   BodyAhead& a = bodyAhead;
   const int order = L.bodyRowsOrder;
   if (a.controls && a.voices != active) undoBodyAhead(a.voices);  // never expected
-  const bool ready = a.controls;
-  // The normalisers made ahead take over (the step swapped the rest).
-  for (uint32_t m = ready ? a.due : 0u; m; m &= m - 1u) {
-    const int i = __builtin_ctz(m);
-    r.norm[i] = r.nextNorm[i];
-  }
+  const bool ready = a.controls;  // this sample's controls were ticked ahead
   BodyRowSets sets;
   BodyRowStep step;
   sets.order = step.order = order;
   sets.due = 0;
-  sets.next = false;
   step.active = active;
   step.fromFeedback = ready && a.feedback;
   sets.lanes = step.lanes = (active & 0xF0u) ? 8 : 4;
+  // The voices whose next sample can start inside this one (the pipelined
+  // step): it can when the next sample is in this block, no note starts or
+  // is let go on it, no free voice turns choking on it for a queued note,
+  // and none of the voices that step on it (those that step now and are not
+  // free) falls due for coefficients. One of them may still end in this
+  // sample's tail: settleBodyAhead undoes its early tick.
+  bool pipeline = nextInBlock && sets.lanes <= bodyKernels(path).pipelinedLanes;
+  uint32_t ahead = 0;
   for (int i = 0; i < kNumVoices; ++i) {
     StringVoice& v = *voices[i];
     const bool on = i < count && (active & (1u << i));
+    if (i < count) {
+      const int32_t q = v.queuedCountdown;
+      pipeline = pipeline && q != 0 && !v.releaseAfterStart &&
+                 !(v.state == VoiceFree && q > 0 && q <= StringVoice::kChokeSamples);
+    }
     if (on) {
       if (!ready) {
         v.tickBodyControls();
         if (v.body.dueByMask()) sets.due |= 1u << i;
       }
       v.bodyPending = true;
+      if (v.state != VoiceFree) {
+        ahead |= 1u << i;
+        pipeline = pipeline && !v.body.dueNext();
+      }
     }
     sets.gain[i] = v.body.gain;
     sets.lambda[i] = step.lambda[i] = on ? v.bodyWarp : 0.5;
@@ -325,37 +306,23 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   // Voices whose counters differ (notes started apart, blocks whose size
   // is no multiple of the interval) fall due on different samples: one or
   // two due lanes are computed alone, column by column.
-  auto coefficients = [&](const BodyRowSets& d) {
-    const uint32_t rest = d.due & (d.due - 1u);  // without the lowest
-    if ((rest & (rest - 1u)) == 0u) {
-      for (uint32_t m = d.due; m; m &= m - 1u) rowColumnCoefficients(r, d, __builtin_ctz(m));
-    } else {
-      kernels.rowCoefficients(r, d);
-    }
-  };
-  if (sets.due) coefficients(sets);
+  const uint32_t rest = sets.due & (sets.due - 1u);  // without the lowest
+  if (sets.due && (rest & (rest - 1u)) == 0u) {
+    for (uint32_t m = sets.due; m; m &= m - 1u) rowColumnCoefficients(r, sets, __builtin_ctz(m));
+  } else if (sets.due) {
+    kernels.rowCoefficients(r, sets);
+  }
 
-  const uint32_t ahead = step.lanes <= kernels.pipelinedLanes ? bodyAheadVoices(count) : 0u;
+  // (A next sample with due lanes is not pipelined: its coefficients come
+  // from a chain that the fused step would wait for, which measured slower.)
+  if (!pipeline) ahead = 0;
   a.controls = step.ahead = ahead != 0;
   a.voices = ahead;
-  a.due = 0;
   if (ahead) {
     tickBodyControlsAhead(ahead);
-    for (uint32_t m = ahead; m; m &= m - 1u) {
-      const int i = __builtin_ctz(m);
-      const StringVoice& v = *voices[i];
-      if (v.body.dueNext()) a.due |= 1u << i;
-      sets.lambda[i] = step.lambda2[i] = v.bodyWarp;
-      sets.mix[i] = v.bodyMix;
-    }
-    for (uint32_t m = ~ahead & 0xFFu; m; m &= m - 1u) step.lambda2[__builtin_ctz(m)] = 0.5;
-    if (a.due) {
-      sets.due = a.due;
-      sets.next = true;
-      coefficients(sets);  // into the next* rows; the step swaps them in
-    }
+    for (int i = 0; i < kNumVoices; ++i)
+      step.lambda2[i] = (ahead & (1u << i)) ? voices[i]->bodyWarp : 0.5;
   }
-  step.nextDue = a.due;
   kernels.rowStep(r, step);
   a.feedback = step.ahead;
   for (int32_t i = 0; i < count; ++i) {
