@@ -262,25 +262,18 @@ void rowCoefficients(BodyRows& r, const BodyRowSets& d) { Steps::rowCoefficients
 }  // namespace bodysse2
 
 namespace {
-// Column `lane` of the rows as one filter's coefficient store; the
-// coefficients are stored before the normaliser's chain runs (below).
+// Column `lane` of the rows as one filter's coefficient store.
 struct RowColumnLane {
   using V = double;
-  const BodyRows& r;
+  BodyRows& r;
   int lane;
   V loadA(int j) const { return r.set1[j][lane]; }
   V loadB(int j) const { return r.set2[j][lane]; }
-  void storeC(int, V) const {}
+  void storeC(int j, V v) const { r.coef[j][lane] = v; }
 };
 }  // namespace
 
-// The blend first, stored, then coefficientStep's chain (which blends the
-// same values again): the stores do not wait for the chain, so a step that
-// loads the rows next need not either.
 void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane) {
-  for (int j = 0; j < d.order; ++j)
-    r.coef[j][lane] =
-        bodykernels::blended(r.set1[j][lane], r.set2[j][lane], d.mix[lane], d.gain[lane]);
   const RowColumnLane l{r, lane};
   bodykernels::coefficientStep(l, d.order, d.lambda[lane], d.gain[lane], d.mix[lane],
                                r.warpK[lane], r.norm[lane]);

@@ -114,12 +114,6 @@ typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V n
   return y;
 }
 
-// One coefficient: the sets' values a, b blended by mix, scaled by g.
-template <class V>
-V blended(V a, V b, V mix, V g) {
-  return (a + (b - a) * mix) * g;
-}
-
 // The coefficients of order n: blend the sets by mix, scale by gain, and
 // derive warpK and the normaliser.
 template <class L>
@@ -130,7 +124,8 @@ void coefficientStep(const L& l, int n, typename L::V lambda, typename L::V g,
   warpK = one - lambda * lambda;
   V d = one, s = 0.0, e = -lambda;
   for (int i = 0; i < n; ++i) {
-    const V c = blended(l.loadA(i), l.loadB(i), mix, g);
+    const V a = l.loadA(i);
+    const V c = (a + (l.loadB(i) - a) * mix) * g;
     l.storeC(i, c);
     const V p = e - c * d;
     const V t = c * e;
