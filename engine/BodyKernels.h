@@ -27,15 +27,16 @@
 
 namespace bodykernels {
 
-// The feedback sum of a sample through the warped delay chain (the first
-// loop of a sample step): reads the old state and the coefficients.
-template <class L>
-typename L::V feedbackSum(const L& l, int n, typename L::V warpK, typename L::V lambda) {
-  using V = typename L::V;
-  V S = 0.0, P = l.loadC(0), T = 0.0, Z = 0.0, Y = 0.0;
-  for (int j = 1; j < n; ++j) {
-    const V c = l.loadC(j);
-    const V v = warpK * l.loadS(j) + lambda * (P * Z - Y);
+// One tap of each loop of a sample step, written once for the plain loops
+// and the fused one. SumTaps: the feedback sum through the warped delay
+// chain, from the old state s of each tap. UpdateTaps: the new state m of
+// each tap from the output y and the old state.
+template <class V>
+struct SumTaps {
+  V S = 0.0, P, T = 0.0, Z = 0.0, Y = 0.0;
+  explicit SumTaps(V c0) : P(c0) {}
+  void tap(V c, V s, V warpK, V lambda) {
+    const V v = warpK * s + lambda * (P * Z - Y);
     const V cv = c * v;
     S = S + cv;
     Z = T;
@@ -43,26 +44,40 @@ typename L::V feedbackSum(const L& l, int n, typename L::V warpK, typename L::V 
     Y = v;
     P = c;
   }
-  return S;
+};
+
+template <class V>
+struct UpdateTaps {
+  V A, Qp, c, I = 0.0;
+  UpdateTaps(V y, V c0) : A(y), Qp(y), c(c0) {}
+  // Tap j of old state s and coefficient cj; returns the new state.
+  V tap(V s, V cj, V lambda) {
+    const V Q = I - lambda * Qp;
+    const V R = Q + lambda * s;
+    const V m = R - A * c;
+    A = A - Q * c;
+    Qp = m;
+    c = cj;
+    I = s;
+    return m;
+  }
+};
+
+// The feedback sum of a sample (the first loop of a sample step): reads
+// the old state and the coefficients.
+template <class L>
+typename L::V feedbackSum(const L& l, int n, typename L::V warpK, typename L::V lambda) {
+  SumTaps<typename L::V> f(l.loadC(0));
+  for (int j = 1; j < n; ++j) f.tap(l.loadC(j), l.loadS(j), warpK, lambda);
+  return f.S;
 }
 
 // The state update from the output y (the second loop): writes the new
 // state into the other vector.
 template <class L>
 void stateUpdate(const L& l, int n, typename L::V lambda, typename L::V y) {
-  using V = typename L::V;
-  V A = y, Qp = y, c = l.loadC(0), I = 0.0;
-  for (int j = 1; j < n; ++j) {
-    const V s = l.loadS(j);
-    const V Q = I - lambda * Qp;
-    const V R = Q + lambda * s;
-    const V m = R - A * c;
-    l.storeO(j, m);
-    A = A - Q * c;
-    Qp = m;
-    c = l.loadC(j);
-    I = s;
-  }
+  UpdateTaps<typename L::V> u(y, l.loadC(0));
+  for (int j = 1; j < n; ++j) l.storeO(j, u.tap(l.loadS(j), l.loadC(j), lambda));
 }
 
 // One sample of order n: the filter output before the guard; writes the
@@ -89,28 +104,16 @@ typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V n
                         typename L::V lambda2, typename L::V& S2) {
   using V = typename L::V;
   const V y = norm * (x + S);
-  V A = y, Qp = y, c = l.loadC(0), I = 0.0;
-  V F = 0.0, P = c, T = 0.0, Z = 0.0, Y = 0.0;
+  const V c0 = l.loadC(0);
+  UpdateTaps<V> u(y, c0);
+  SumTaps<V> f(c0);
   for (int j = 1; j < n; ++j) {
-    const V s = l.loadS(j);
-    const V Q = I - lambda * Qp;
-    const V R = Q + lambda * s;
-    const V m = R - A * c;
+    const V c = l.loadC(j);
+    const V m = u.tap(l.loadS(j), c, lambda);
     l.storeO(j, m);
-    A = A - Q * c;
-    Qp = m;
-    c = l.loadC(j);
-    I = s;
-    const V c2 = c;
-    const V v = warpK * m + lambda2 * (P * Z - Y);
-    const V cv = c2 * v;
-    F = F + cv;
-    Z = T;
-    T = T - cv;
-    Y = v;
-    P = c2;
+    f.tap(c, m, warpK, lambda2);
   }
-  S2 = F;
+  S2 = f.S;
   return y;
 }
 

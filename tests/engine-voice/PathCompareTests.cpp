@@ -117,6 +117,23 @@ void expectSameVoices(const SynthEngine& a, const SynthEngine& b, const char* pa
 
 uint32_t bodyGuardTrips = 0, voiceGuardTrips = 0;  // over all runs
 
+// One engine per path at 44100 Hz with the test sound, then setup's
+// changes (each engine made from the same seed of the generator).
+template <class Setup>
+std::vector<std::unique_ptr<SynthEngine>> testSoundEngines(Setup setup) {
+  std::vector<std::unique_ptr<SynthEngine>> engines;
+  for (SimdPath p : kPaths) {
+    RandomSource::seed(1);
+    engines.push_back(std::make_unique<SynthEngine>());
+    SynthEngine& e = *engines.back();
+    e.sampleRate = 44100.0f;
+    applyTestSound(e);
+    setup(e);
+    e.simdPath = p;
+  }
+  return engines;
+}
+
 void comparePaths(uint32_t seed, float rate, double seconds) {
   Stream r(seed);
   std::vector<std::unique_ptr<SynthEngine>> owners;
@@ -251,16 +268,7 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
 // (the longest bursts) and the highest, with different velocities: every
 // path gives the scalar bits.
 TEST(EngineVoicePaths, ChordsStartingOnOneFrame) {
-  std::vector<std::unique_ptr<SynthEngine>> engines;
-  for (SimdPath p : kPaths) {
-    RandomSource::seed(1);
-    engines.push_back(std::make_unique<SynthEngine>());
-    SynthEngine& e = *engines.back();
-    e.sampleRate = 44100.0f;
-    applyTestSound(e);
-    setParam(e, kPolyphony, 1.0f);
-    e.simdPath = p;
-  }
+  const auto engines = testSoundEngines([](SynthEngine& e) { setParam(e, kPolyphony, 1.0f); });
   const int n = 441;
   float peak = 0.0f;
   std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
@@ -362,13 +370,7 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::unique_ptr<SynthEngine>> engines;
-    for (SimdPath p : kPaths) {
-      RandomSource::seed(1);
-      engines.push_back(std::make_unique<SynthEngine>());
-      SynthEngine& e = *engines.back();
-      e.sampleRate = 44100.0f;
-      applyTestSound(e);
+    const auto engines = testSoundEngines([&c](SynthEngine& e) {
       setParam(e, kPolyphony, c.polyphony);
       setParam(e, kQuality, c.quality);
       setParam(e, kRelease, 0.12f);  // a release of a few hundred samples
@@ -379,9 +381,8 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
       setParam(e, kLFOWarpFreq, 0.2f);  // body controls that move every sample,
       setParam(e, kLFOWarpAmp, 0.2f);
       setParam(e, kFilterRelease, 0.5f);  // the filter's release outlasting the voice's
-      e.simdPath = p;
       for (int k = 0; k < c.notes; ++k) e.noteOn(0, 100 - 5 * k, 40 + 5 * k, 0, k);
-    }
+    });
     const int n = c.block;
     const int frames = 441 * 12;
     std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
