@@ -265,16 +265,18 @@ namespace {
 // Column `lane` of the rows as one filter's coefficient store.
 struct RowColumnLane {
   using V = double;
+  const double* a;
+  const double* b;
   BodyRows& r;
   int lane;
-  V loadA(int j) const { return r.set1[j][lane]; }
-  V loadB(int j) const { return r.set2[j][lane]; }
+  V loadA(int j) const { return a[j]; }
+  V loadB(int j) const { return b[j]; }
   void storeC(int j, V v) const { r.coef[j][lane] = v; }
 };
 }  // namespace
 
 void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane) {
-  const RowColumnLane l{r, lane};
+  const RowColumnLane l{d.a[lane], d.b[lane], r, lane};
   bodykernels::coefficientStep(l, d.order, d.lambda[lane], d.gain[lane], d.mix[lane],
                                r.warpK[lane], r.norm[lane]);
 }

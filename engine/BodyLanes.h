@@ -81,6 +81,8 @@ struct BodyRowSets {
   int order;
   int lanes;     // 4 (only lanes 0..3 are due) or 8
   uint32_t due;  // bit i: lane i takes new coefficients
+  const double* a[8];  // the due lanes' sets (for rowColumnCoefficients: one
+  const double* b[8];  // filter's sets are contiguous, a column of the rows is not)
   double lambda[8], gain[8], mix[8];
 };
 

@@ -289,7 +289,11 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
     if (on) {
       if (!ready) {
         v.tickBodyControls();
-        if (v.body.dueByMask()) sets.due |= 1u << i;
+        if (v.body.dueByMask()) {
+          sets.due |= 1u << i;
+          sets.a[i] = v.body.set1.get();
+          sets.b[i] = v.body.set2.get();
+        }
       }
       v.bodyPending = true;
       if (v.state != VoiceFree) {
