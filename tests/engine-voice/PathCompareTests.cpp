@@ -356,17 +356,18 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
     int arg;  // a note start's delta, or a runaway string's magnitude (a power of
               // ten; 0: the body's coefficient sets made unstable instead)
   } kCases[] = {
-      {"note start after a pipelined sample", 1.0f, 0.0f, 8, 441, kStartAt, 100},
-      {"note start on the second frame", 1.0f, 1.0f, 8, 125, kStartAt, 1},
-      {"four voices, a start", 0.4f, 1.0f, 4, 441, kStartAt, 37},
+      {"note start after a pipelined sample", 1.0f, 0.0f, 8, 441, kStartAt, 101},
+      {"note start on the second frame", 1.0f, 0.0f, 8, 125, kStartAt, 1},
+      {"four voices, a start", 0.4f, 0.0f, 4, 441, kStartAt, 37},
+      {"a start in high quality (due every sample)", 1.0f, 1.0f, 8, 441, kStartAt, 37},
       {"voices end inside a block", 1.0f, 0.0f, 8, 441, kReleaseAll, 0},
-      {"four voices end", 0.4f, 1.0f, 3, 125, kReleaseAll, 0},
-      {"free voice chokes for a queued note", 1.0f, 0.0f, 7, 441, kQueueOnFree, 300},
+      {"four voices end", 0.4f, 0.0f, 3, 125, kReleaseAll, 0},
+      {"free voice chokes for a queued note", 1.0f, 0.0f, 7, 441, kQueueOnFree, 301},
       {"runaway string, huge", 1.0f, 0.0f, 8, 441, kRunaway, 9},
       {"unstable body (its guard alone trips)", 1.0f, 0.0f, 8, 441, kRunaway, 0},
-      {"unstable body, every sample due", 1.0f, 1.0f, 8, 125, kRunaway, 0},
+      {"unstable body, blocks of 125", 1.0f, 0.0f, 8, 125, kRunaway, 0},
       {"blocks of one frame", 1.0f, 0.0f, 8, 1, kStartAt, 0},
-      {"blocks of two frames", 1.0f, 1.0f, 8, 2, kReleaseAll, 0},
+      {"blocks of two frames", 1.0f, 0.0f, 8, 2, kReleaseAll, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -381,7 +382,9 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
       setParam(e, kLFOWarpFreq, 0.2f);  // body controls that move every sample,
       setParam(e, kLFOWarpAmp, 0.2f);
       setParam(e, kFilterRelease, 0.5f);  // the filter's release outlasting the voice's
-      for (int k = 0; k < c.notes; ++k) e.noteOn(0, 100 - 5 * k, 40 + 5 * k, 0, k);
+      // Starts 8 samples apart: the voices fall due for coefficients together,
+      // so the step is pipelined between their due samples.
+      for (int k = 0; k < c.notes; ++k) e.noteOn(0, 100 - 5 * k, 40 + 5 * k, 0, 8 * k);
     });
     const int n = c.block;
     const int frames = 441 * 12;
@@ -389,11 +392,12 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
         outR(kPathCount, std::vector<float>(n));
     for (int clock = 0, block = 0; clock < frames; clock += n, ++block) {
       const bool act = clock >= 441 * 4 && clock - n < 441 * 4;  // once, after the notes settle
+      for (auto& e : engines) setParam(*e, kWarp, block % 2 ? 0.7f : 0.3f);  // a warp glide
       for (auto& e : engines) {
         if (!act) break;
         switch (c.action) {
           case kStartAt:
-            e->noteOn(e->sampleClock, 90, 52, 0, n > 1 ? c.arg % n : 0);
+            e->noteOn(e->sampleClock, 90, 52, 0, n > 1 ? c.arg % n : 0);  // steals a voice
             break;
           case kReleaseAll:
             for (int k = 0; k < c.notes; ++k) e->noteOff(e->sampleClock, 0, 40 + 5 * k);
