@@ -25,6 +25,7 @@ void AdsrEnvelope::setSustain(float value) {
   sustainLevel = value;
   level = value;
   computeSteps();
+  sustainMoves = sustainMoves + 1u;
 }
 
 EnvelopeTimes AdsrEnvelope::getTimes() const {

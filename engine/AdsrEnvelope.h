@@ -9,8 +9,13 @@
 //   getTimes(), getState()
 // States: 0 attack, 1 decay, 2 sustain, 3 release, 4 idle.
 // Audio thread, except setSustain, which may come from the parameter thread
-// while the audio thread ticks: the fields it touches are Relaxed values.
+// while the audio thread ticks: the fields it touches are Relaxed values,
+// and it counts its moves in sustainMoves. The engine's lanes run tick's
+// stages side by side on a copy of state and level (VoiceKernels.h) and
+// hand the level back only when no move came in meanwhile.
 #pragma once
+
+#include <cstdint>
 
 #include "Relaxed.h"
 
@@ -85,6 +90,7 @@ class AdsrEnvelope final {
   Relaxed<float> releaseTime{0.0f};
   Relaxed<float> attackStep{0.0f}, decayStep{0.0f}, releaseStep{0.0f};
   Relaxed<float> level{0.0f};
+  Relaxed<uint32_t> sustainMoves{0};  // setSustain calls, wrapping
 
  private:
   void computeSteps();

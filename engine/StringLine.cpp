@@ -21,16 +21,7 @@ void StringLine::setDelay(float d) {
   weight1 = D * (D - 2.0f) * (D - 3.0f) * 0.5f;
   weight2 = D * (D - 1.0f) * (D - 3.0f) * -0.5f;
   weight3 = D * (D - 1.0f) * (D - 2.0f) * 0.16666667f;
-  // length = c + 1, kept inside 1..capacity-1 without converting an
-  // out-of-range float (a huge, negative or NaN delay) to int.
-  if (c + 1.0f >= static_cast<float>(capacity))
-    length = capacity - 1;
-  else if (c >= 0.0f)
-    length = static_cast<int>(c) + 1;
-  else
-    length = 1;
-  readPos = writePos - length;
-  while (readPos < 0) readPos += capacity;
+  placeRead(c);
 }
 
 namespace {

@@ -6,6 +6,9 @@
 //                                   all zero; set a delay before the first tick
 //   setDelay(float d)               read distance d samples (d >= 0); longer
 //                                   delays are cut to capacity - 1 cells
+//   placeRead(c)                    the read position for ceil(d) = c, the
+//                                   part of setDelay after the weights (the
+//                                   engine's lanes compute those side by side)
 //   tick(float x) -> float          write x, inject one burst sample, read
 //   lastOutput() -> float           value returned by the latest tick
 //   excite(int seed, float bright)  build a two-period burst, arm its injection
@@ -29,6 +32,18 @@ class StringLine final {
   StringLine& operator=(const StringLine&) = delete;
 
   void setDelay(float d);
+  // length = c + 1, kept inside 1..capacity-1 without converting an
+  // out-of-range float (a huge, negative or NaN delay) to int.
+  void placeRead(float c) {
+    if (c + 1.0f >= static_cast<float>(capacity))
+      length = capacity - 1;
+    else if (c >= 0.0f)
+      length = static_cast<int>(c) + 1;
+    else
+      length = 1;
+    readPos = writePos - length;
+    while (readPos < 0) readPos += capacity;
+  }
 
   // The shortest delay whose four taps all lie at or behind the write
   // position. setDelay(d) puts node 0 ceil(d) - 2 samples behind the sample

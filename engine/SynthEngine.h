@@ -147,7 +147,8 @@ class SynthEngine {
   void loadBodyRows();
   void storeBodyRows(uint32_t skip);
   void renderBodyRows(uint32_t active, int32_t count, SimdPath path);
-  void tickBodyControlsAhead(uint32_t ahead);
+  void tickBodyControlsAhead(uint32_t ahead, SimdPath path);
+  bool bodyControlsAhead(uint32_t active);
   void undoBodyAhead(uint32_t voices);
   void settleBodyAhead();
   void loadLane(int i);

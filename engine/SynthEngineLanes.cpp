@@ -20,14 +20,66 @@ struct LaneSteps {
   uint32_t (*headLeakage)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, uint32_t);
   void (*headShape)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, uint32_t);
   void (*tailInputs)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample);
+  void (*bodyControls)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample,
+                       VoiceLaneControls);
+  void (*finish)(VoiceLaneData&, const VoiceLaneSettings&, VoiceLaneSample, VoiceLaneControls);
 };
 
-constexpr LaneSteps kSse2Steps{voicesse2::headLoops, voicesse2::headLeakage, voicesse2::headShape,
-                               voicesse2::tailInputs};
-constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops, voiceavx2::headLeakage, voiceavx2::headShape,
-                               voiceavx2::tailInputs};
+constexpr LaneSteps kSse2Steps{voicesse2::headLoops,  voicesse2::headLeakage,
+                               voicesse2::headShape,  voicesse2::tailInputs,
+                               voicesse2::bodyControls, voicesse2::finish};
+constexpr LaneSteps kAvx2Steps{voiceavx2::headLoops,  voiceavx2::headLeakage,
+                               voiceavx2::headShape,  voiceavx2::tailInputs,
+                               voiceavx2::bodyControls, voiceavx2::finish};
+
+// The float next to f, up or down (f finite and positive).
+float nextFloat(float f, bool up) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  b = up ? b + 1u : b - 1u;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+
+// The least float f with double(f) >= x, and the greatest with double(f) <= x.
+float floatAtLeast(double x) {
+  const float f = static_cast<float>(x);
+  return static_cast<double>(f) < x ? nextFloat(f, true) : f;
+}
+float floatAtMost(double x) {
+  const float f = static_cast<float>(x);
+  return static_cast<double>(f) > x ? nextFloat(f, false) : f;
+}
+
+// An envelope's plain state into lane i, and back. The level goes back
+// only when no sustain move (the parameter thread's setSustain) came in
+// since it was loaded: the move's level is the newer one.
+void loadEnvelope(VoiceLaneData::Envelopes& e, int i, const AdsrEnvelope& a) {
+  e.moves[i] = a.sustainMoves;
+  e.stage[i] = a.state;
+  e.level[i] = a.level;
+  e.attack[i] = a.attackStep;
+  e.decay[i] = a.decayStep;
+  e.sustain[i] = a.sustainLevel;
+  e.release[i] = a.releaseStep;
+}
+
+void storeEnvelope(const VoiceLaneData::Envelopes& e, int i, AdsrEnvelope& a) {
+  a.state = e.stage[i];
+  if (a.sustainMoves == e.moves[i]) a.level = e.level[i];
+}
 
 }  // namespace
+
+// A due delay's weights and ceiling from the lanes into the line.
+static inline void placeDelay(StringLine& line, const float (*weight)[kVoiceLanes],
+                              const float* ceil, int i) {
+  line.weight0 = weight[0][i];
+  line.weight1 = weight[1][i];
+  line.weight2 = weight[2][i];
+  line.weight3 = weight[3][i];
+  line.placeRead(ceil[i]);
+}
 
 void SynthEngine::exciteStrings(StringLine& a, StringLine& b, int seed, float brightness) {
   BurstLanes& d = lanes->bursts;
@@ -79,6 +131,12 @@ void SynthEngine::loadLaneSettings() {
   s.leakageOn = leakage1On || leakage2On;
   s.bodyOn = body1On || body2On;
   const float topology = heldParam(*this, kFilterTopology);
+  s.lfoAmpA = heldParam(*this, kLFO1Amp);
+  s.lfoAmpB = heldParam(*this, kLFO2Amp);
+  s.warpAmpHalf = 0.5f * heldParam(*this, kLFOWarpAmp);
+  s.silentLevel = floatAtLeast(1e-6);
+  s.audibleLevel = floatAtMost(1e-13);
+  s.outputBound = kOutputBound;
   s.bodyPlace = topology >= 0.6666667f
                     ? StringVoice::kBodyOnOutput
                     : (topology > 0.33333334f ? StringVoice::kBodyInLeakBA : StringVoice::kBodyInLeakAB);
@@ -151,40 +209,51 @@ void SynthEngine::storeBodyRows(uint32_t skip) {
 }
 
 // Audio thread: the next sample's body controls of the voices in ahead,
-// now, with the warp glide where render will have stepped it; what each
-// voice held before is kept for undoBodyAhead.
-void SynthEngine::tickBodyControlsAhead(uint32_t ahead) {
+// now (the lanes' bodyControls on those lanes, with the warp glide where
+// render will have stepped it); what each lane held before is kept for
+// undoBodyAhead.
+void SynthEngine::tickBodyControlsAhead(uint32_t ahead, SimdPath path) {
+  VoiceLaneData& L = *lanes;
   BodyAhead& a = bodyAhead;
-  const float w = warpSmoothed;
-  warpSmoothed = w + warpStep;  // as render's step after this sample
   for (uint32_t m = ahead; m; m &= m - 1u) {
     const int i = __builtin_ctz(m);
-    StringVoice& v = *voices[i];
-    a.lfoPhase[i] = v.lfoWarp.phase;
-    a.envState[i] = v.filterEnv.state;
-    a.envLevel[i] = v.filterEnv.level;
-    a.warp[i] = v.bodyWarp;
-    a.mix[i] = v.bodyMix;
-    v.tickBodyControls();
+    a.lfoPhase[i] = L.phaseWarp[i];
+    a.envState[i] = L.filter.stage[i];
+    a.envLevel[i] = L.filter.level[i];
+    a.warp[i] = L.bodyWarp[i];
+    a.mix[i] = L.bodyMix[i];
   }
-  warpSmoothed = w;
+  const VoiceLaneSample x{ahead, 0u, 0.0f, 0.0f};
+  const VoiceLaneControls c{warpSmoothed + warpStep, bendFactor, highQuality};  // as render steps it
+  const bool wide = path == SimdPath::kAvx2 || path == SimdPath::kAvx512;
+  (wide && (ahead & 0xF0u) ? kAvx2Steps : kSse2Steps).bodyControls(L, L.settings, x, c);
 }
 
 // Audio thread: the early ticks of the voices given back; they drop out of
 // the pipelined step.
 void SynthEngine::undoBodyAhead(uint32_t which) {
+  VoiceLaneData& L = *lanes;
   BodyAhead& a = bodyAhead;
   for (uint32_t m = which & a.voices; m; m &= m - 1u) {
     const int i = __builtin_ctz(m);
-    StringVoice& v = *voices[i];
-    v.lfoWarp.phase = a.lfoPhase[i];
-    v.filterEnv.state = a.envState[i];
-    v.filterEnv.level = a.envLevel[i];
-    v.bodyWarp = a.warp[i];
-    v.bodyMix = a.mix[i];
+    L.phaseWarp[i] = a.lfoPhase[i];
+    L.filter.stage[i] = a.envState[i];
+    L.filter.level[i] = a.envLevel[i];
+    L.bodyWarp[i] = a.warp[i];
+    L.bodyMix[i] = a.mix[i];
   }
   a.voices &= ~which;
   if (a.voices == 0) a.controls = a.feedback = false;
+}
+
+// Audio thread, before a sample's body controls: whether the voices that
+// step now had theirs ticked one sample early (a pipelined step); early
+// ticks of another set of voices (never expected) are undone.
+bool SynthEngine::bodyControlsAhead(uint32_t active) {
+  if (!bodyAhead.controls) return false;
+  if (bodyAhead.voices == active) return true;
+  undoBodyAhead(bodyAhead.voices);
+  return false;
 }
 
 // Audio thread, after a sample's tails: a voice ticked ahead that ended in
@@ -227,6 +296,17 @@ void SynthEngine::loadLane(int i) {
   L.levelA[i] = v.levelA;
   L.levelB[i] = v.levelB;
   L.mixLevel[i] = v.mixLevel;
+  L.phaseA[i] = v.lfoA.phase;
+  L.phaseB[i] = v.lfoB.phase;
+  L.phaseWarp[i] = v.lfoWarp.phase;
+  L.incA[i] = v.lfoA.increment;
+  L.incB[i] = v.lfoB.increment;
+  L.incWarp[i] = v.lfoWarp.increment;
+  loadEnvelope(L.amp, i, v.ampEnv);
+  loadEnvelope(L.filter, i, v.filterEnv);
+  L.sampleCount[i] = v.sampleCount;
+  L.baseDelayA[i] = v.baseDelayA;
+  L.baseDelayB[i] = v.baseDelayB;
 }
 
 // Audio thread: the lane state of voice i back into the voice.
@@ -248,6 +328,12 @@ void SynthEngine::storeLane(int i) {
   v.levelA = L.levelA[i];
   v.levelB = L.levelB[i];
   v.mixLevel = L.mixLevel[i];
+  v.lfoA.phase = L.phaseA[i];
+  v.lfoB.phase = L.phaseB[i];
+  v.lfoWarp.phase = L.phaseWarp[i];
+  storeEnvelope(L.amp, i, v.ampEnv);
+  storeEnvelope(L.filter, i, v.filterEnv);
+  v.sampleCount = L.sampleCount[i];
 }
 
 // Audio thread: one sample of the active voices' bodies in rows: due
@@ -261,7 +347,6 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   BodyRows& r = L.bodyRows;
   BodyAhead& a = bodyAhead;
   const int order = L.bodyRowsOrder;
-  if (a.controls && a.voices != active) undoBodyAhead(a.voices);  // never expected
   const bool ready = a.controls;  // this sample's controls were ticked ahead
   BodyRowSets sets;
   BodyRowStep step;
@@ -287,15 +372,14 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
                  !(v.state == VoiceFree && q > 0 && q <= StringVoice::kChokeSamples);
     }
     if (on) {
-      if (!ready) {
-        v.tickBodyControls();
-        if (v.body.dueByMask()) {
-          sets.due |= 1u << i;
-          sets.a[i] = v.body.set1.get();
-          sets.b[i] = v.body.set2.get();
-        }
-      }
+      v.bodyWarp = L.bodyWarp[i];  // from the lanes' bodyControls (or their early tick)
+      v.bodyMix = L.bodyMix[i];
       v.bodyPending = true;
+      if (v.body.dueByMask()) {
+        sets.due |= 1u << i;
+        sets.a[i] = v.body.set1.get();
+        sets.b[i] = v.body.set2.get();
+      }
       if (v.state != VoiceFree) {
         ahead |= 1u << i;
         pipeline = pipeline && !v.body.dueNext();
@@ -323,9 +407,9 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   a.controls = step.ahead = ahead != 0;
   a.voices = ahead;
   if (ahead) {
-    tickBodyControlsAhead(ahead);
+    tickBodyControlsAhead(ahead, path);
     for (int i = 0; i < kNumVoices; ++i)
-      step.lambda2[i] = (ahead & (1u << i)) ? voices[i]->bodyWarp : 0.5;
+      step.lambda2[i] = (ahead & (1u << i)) ? L.bodyWarp[i] : 0.5;
   }
   kernels.rowStep(r, step);
   a.feedback = step.ahead;
@@ -352,6 +436,7 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
   // Queues and note starts; the lanes of a voice that starts are reloaded.
   uint32_t active = 0, choking = 0;
   uint32_t fresh = 0;  // voices whose filter is newer than its body column
+  uint32_t released = 0;  // notes let go before they started: release after this sample
   const bool wide = path == SimdPath::kAvx2 || path == SimdPath::kAvx512;
   deferBursts = wide;
   for (int32_t i = 0; i < count; ++i) {
@@ -363,7 +448,11 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
       storeLane(i);
       if (L.bodyRowsOrder) storeBodyColumn(i);
     }
-    if (v.beginSample() || due) {
+    // Without a queued note (or a choke to count) a sample begins with
+    // nothing to do but forget a late release (StringVoice::beginSample).
+    const bool idle = v.queuedCountdown < 0 && v.state != VoiceChoking;
+    if (idle) v.releaseAfterStart = false;
+    if ((!idle && v.beginSample()) || due) {
       loadLane(i);
       if (L.bodyRowsOrder && v.body.order == L.bodyRowsOrder)
         loadBodyColumn(i);
@@ -372,6 +461,7 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     }
     const int32_t st = v.state;
     v.bodyPending = false;
+    if (v.releaseAfterStart) released |= 1u << i;
     if (st == VoiceFree) continue;
     active |= 1u << i;
     if (st == VoiceChoking) choking |= 1u << i;
@@ -401,11 +491,18 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     // The quantized or noise-modulated leakage, voice by voice.
     uint32_t quantized = 0;
     if (quantize) {
-      for (int32_t i = 0; i < count; ++i) {
-        if (!(active & (1u << i)) || !(static_cast<double>(L.levelB[i]) > 1e-13)) continue;
-        quantized |= 1u << i;
+      quantized = L.leakAudible;
+      // Between its updates (every 4th sample in normal quality) a voice
+      // holds its value (StringVoice::quantizedLeakSource).
+      const uint32_t due = hq ? quantized : quantized & L.leakDue;
+      for (uint32_t m = quantized & ~due; m; m &= m - 1u) {
+        const int i = __builtin_ctz(m);
+        L.leakSource[i] = voices[i]->heldLeak;
+      }
+      for (uint32_t m = due; m; m &= m - 1u) {
+        const int i = __builtin_ctz(m);
         L.leakSource[i] = voices[i]->quantizedLeakSource(L.t[i], L.u[i], L.levelA[i], L.levelB[i],
-                                                          s.leakCutoff, hq);
+                                                          s.leakCutoff, true);
       }
     }
 
@@ -423,6 +520,8 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     }
 
     K.headShape(L, s, x, limited);
+    const VoiceLaneControls controls{warpSmoothed, bendFactor, hq};
+    if (bodyOn && !bodyControlsAhead(active)) K.bodyControls(L, s, x, controls);
 
     if (bodyOn && L.bodyRowsOrder) {
       renderBodyRows(active, count, path);
@@ -434,12 +533,11 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
       for (int32_t i = 0; i < count; ++i) {
         if (!(active & (1u << i))) continue;
         StringVoice& v = *voices[i];
-        v.tickBodyControls();
         v.bodyPending = true;
         bodies[pending] = &v.body;
         bodyIn[pending] = L.bodyX[i];
-        bodyWarp[pending] = v.bodyWarp;
-        bodyMix[pending] = v.bodyMix;
+        bodyWarp[pending] = L.bodyWarp[i];
+        bodyMix[pending] = L.bodyMix[i];
         lane[pending++] = i;
       }
       if (pending == 1) {
@@ -457,22 +555,33 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
       StringVoice& v = *voices[i];
       v.lineA.tick(L.lineInA[i]);
       v.lineB.tick(L.lineInB[i]);
-      v.highQualityNow = hq;
-      v.mixLevel = L.mixLevel[i];
-      const uint32_t trips = voiceGuardTrips;
-      L.out[i] = v.finishSample(L.t[i], L.u[i], L.out[i]);
-      if (voiceGuardTrips != trips) {
-        // The guard stopped and cleared the voice: its lanes take the
-        // cleared state (what the guard keeps comes from the lanes first),
-        // its body column the cleared filter state (the coefficients stay,
-        // as in the filter).
-        v.gainA = L.gainA[i];
-        v.gainB = L.gainB[i];
-        v.antiDenormal = L.antiDenormal[i];
-        loadLane(i);
-        if (L.bodyRowsOrder)
-          for (int j = 0; j < kBodyRowCount; ++j) L.bodyRows.state[j][i] = 0.0;
-      }
+    }
+    // The end of the sample in the lanes (StringVoice::finishSample); what
+    // they report is applied voice by voice in finishSample's order.
+    K.finish(L, s, x, controls);
+    for (uint32_t m = L.delayDueA; m; m &= m - 1u) {
+      const int i = __builtin_ctz(m);
+      placeDelay(voices[i]->lineA, L.weightA, L.ceilA, i);
+    }
+    for (uint32_t m = L.delayDueB; m; m &= m - 1u) {
+      const int i = __builtin_ctz(m);
+      placeDelay(voices[i]->lineB, L.weightB, L.ceilB, i);
+    }
+    for (uint32_t m = L.ended; m; m &= m - 1u) voices[__builtin_ctz(m)]->state = VoiceFree;
+    for (uint32_t m = released & active; m; m &= m - 1u) {
+      const int i = __builtin_ctz(m);
+      L.amp.stage[i] = L.filter.stage[i] = AdsrEnvelope::kRelease;  // StringVoice::releaseNote
+    }
+    for (uint32_t m = L.tripped; m; m &= m - 1u) {
+      // The guard stops and clears the voice: it gets the lanes' state
+      // first, and its lanes the cleared state; its body column the
+      // cleared filter state (the coefficients stay, as in the filter).
+      const int i = __builtin_ctz(m);
+      storeLane(i);
+      voices[i]->guardTrip();
+      loadLane(i);
+      if (L.bodyRowsOrder)
+        for (int j = 0; j < kBodyRowCount; ++j) L.bodyRows.state[j][i] = 0.0;
     }
     if (bodyAhead.controls) settleBodyAhead();
   }

@@ -4,13 +4,7 @@
 #include <cmath>
 
 TableLfo::TableLfo(float rate) : sampleRate(rate) {
-  for (int i = 0; i < 64; ++i) {
-    table[i] = static_cast<float>(i) / 64.0f;
-    table[64 + i] = static_cast<float>(64 - i) / 64.0f;
-    table[128 + i] = static_cast<float>(-i) / 64.0f;
-    table[192 + i] = static_cast<float>(i - 64) / 64.0f;
-  }
-  table[256] = 0.0f;
+  for (int i = 0; i < 257; ++i) table[i] = kLfoTriangle.table[i];
   setRate(1.0f);
 }
 

@@ -9,6 +9,7 @@ namespace {
 struct Sse2 {
   typedef float F __attribute__((vector_size(16)));
   typedef int32_t I __attribute__((vector_size(16)));
+  typedef uint32_t U __attribute__((vector_size(16)));
   static constexpr int kWidth = 4;
   static F four(float a, float b, float c, float d) {
     const __m128 ab = _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b));
@@ -40,5 +41,12 @@ void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, 
 }
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x) {
   Steps::tailInputs(v, s, x);
+}
+void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                  VoiceLaneControls c) {
+  Steps::bodyControls(v, s, x, c);
+}
+void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c) {
+  Steps::finish(v, s, x, c);
 }
 }  // namespace voicesse2

@@ -4,20 +4,31 @@
 // eight voices here for the length of a block (loaded from the voices at its
 // start and at a note start, stored back at its end) and run the steps below
 // for all lanes at once; what stays per voice (queues, note starts, the
-// quantizer and noise, the limiter's exponential, envelopes, LFOs, string
-// lines, end rules) runs between them in the engine, voice by voice.
+// quantizer and noise, the limiter's exponential, the string lines' ticks
+// and read positions, the rare events the steps report) runs between them
+// in the engine, voice by voice.
 // Plain data and declarations only, so the AVX2 unit shares no compiled code
 // with the baseline units.
 //   headLoops      string outputs with the input, saturation, loop low-passes,
-//                  peak followers, mix level
+//                  peak followers, mix level; the lanes whose string B is
+//                  loud enough for the quantizer (leakAudible) and whose
+//                  count is due for its every-4th-sample update (leakDue)
 //   headLeakage    leakage smoothing (quantized or not per lane: bits of
 //                  `quantized`, source in leakSource), B-to-A leakage,
 //                  leakage followers, choke gains; returns a bit per active
 //                  lane whose limiter must act
 //   headShape      DC blockers (after the engine limited the lanes in
 //                  `limited`), the blend and the body filter's input
+//   bodyControls   the warp LFO, the warp clamp and the filter envelope:
+//                  bodyWarp and bodyMix of the active lanes
 //   tailInputs     the string lines' inputs and the voice output before the
 //                  amplitude envelope; flips the anti-denormal offset
+//   finish         after the line ticks: the amplitude envelope, the sample
+//                  count, the pitch LFOs and the due delays' Lagrange weights
+//                  (the lanes in delayDueA/B), the end rules (ended) and the
+//                  output guard (tripped, whose output is 0)
+// The envelopes' stage changes run in the lanes too (a stage is a lane's
+// int32), so nothing branches per voice unless a voice ends or trips.
 // Every step writes the persistent state of active lanes only, and every
 // operation is the scalar IEEE operation in each lane, in the scalar code's
 // order, so the bits are those of StringVoice::renderSample.
@@ -61,6 +72,20 @@ struct VoiceLaneSettings {
   float leakCutoff, leakage1, leakage2, sign;
   int32_t leakageOn, bodyOn;
   int32_t bodyPlace;  // StringVoice::BodyPlace
+  float lfoAmpA, lfoAmpB, warpAmpHalf;  // kLFO1Amp, kLFO2Amp, 0.5 kLFOWarpAmp
+  // The least float not below the double 1e-6: for a float m,
+  // m < silentLevel exactly when double(m) < 1e-6 (the end rule).
+  float silentLevel;
+  // The greatest float not above the double 1e-13: for a float m,
+  // m > audibleLevel exactly when double(m) > 1e-13 (the quantizer's floor).
+  float audibleLevel;
+  float outputBound;  // kOutputBound
+};
+
+// What the block's glides and the quality give each sample.
+struct VoiceLaneControls {
+  float warp, bend;  // SynthEngine::warpSmoothed, bendFactor
+  int32_t highQuality;
 };
 
 struct VoiceLaneData {
@@ -82,6 +107,18 @@ struct VoiceLaneData {
   float gainA[kVoiceLanes], gainB[kVoiceLanes];
   float antiDenormal[kVoiceLanes], velocityGain[kVoiceLanes];
   float levelA[kVoiceLanes], levelB[kVoiceLanes], mixLevel[kVoiceLanes];
+  // The LFOs' phases (their increments are read once a block) and the
+  // envelopes' stages and levels (their steps and sustain too).
+  uint32_t phaseA[kVoiceLanes], phaseB[kVoiceLanes], phaseWarp[kVoiceLanes];
+  uint32_t incA[kVoiceLanes], incB[kVoiceLanes], incWarp[kVoiceLanes];
+  struct Envelopes {
+    int32_t stage[kVoiceLanes];
+    float level[kVoiceLanes];
+    float attack[kVoiceLanes], decay[kVoiceLanes], sustain[kVoiceLanes], release[kVoiceLanes];
+    uint32_t moves[kVoiceLanes];  // AdsrEnvelope::sustainMoves when loaded
+  } amp, filter;
+  int32_t sampleCount[kVoiceLanes];
+  float baseDelayA[kVoiceLanes], baseDelayB[kVoiceLanes];
   // The string lines' last outputs, read in place (set at construction).
   const float* lastOutA[kVoiceLanes];
   const float* lastOutB[kVoiceLanes];
@@ -93,6 +130,14 @@ struct VoiceLaneData {
   float c[kVoiceLanes], d[kVoiceLanes], ld[kVoiceLanes], lc[kVoiceLanes];
   float blend[kVoiceLanes], bodyX[kVoiceLanes], bodyY[kVoiceLanes];
   float lineInA[kVoiceLanes], lineInB[kVoiceLanes], out[kVoiceLanes];
+  float bodyWarp[kVoiceLanes], bodyMix[kVoiceLanes];
+  // What finish leaves for the engine: the new delays' weights and ceilings
+  // (StringLine::placeRead) of the lanes in delayDueA/B, and the lanes that
+  // ended by an end rule or tripped the guard.
+  float weightA[4][kVoiceLanes], weightB[4][kVoiceLanes];
+  float ceilA[kVoiceLanes], ceilB[kVoiceLanes];
+  uint32_t delayDueA, delayDueB, ended, tripped;
+  uint32_t leakAudible, leakDue;  // what headLoops leaves
 };
 
 // What changes from sample to sample: small enough to pass in registers.
@@ -108,6 +153,9 @@ uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSamp
                      uint32_t quantized);
 void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                  VoiceLaneControls c);
+void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c);
 }  // namespace voicesse2
 
 namespace voiceavx2 {
@@ -116,5 +164,8 @@ uint32_t headLeakage(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSamp
                      uint32_t quantized);
 void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, uint32_t limited);
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x);
+void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                  VoiceLaneControls c);
+void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c);
 void buildBursts(BurstLanes& d);
 }  // namespace voiceavx2

@@ -12,6 +12,7 @@ namespace {
 struct Avx2 {
   typedef float F __attribute__((vector_size(32)));
   typedef int32_t I __attribute__((vector_size(32)));
+  typedef uint32_t U __attribute__((vector_size(32)));
   static constexpr int kWidth = 8;
   static F lanes(const float* p) {
     return (F)_mm256_set_ps(p[7], p[6], p[5], p[4], p[3], p[2], p[1], p[0]);
@@ -67,6 +68,13 @@ void headShape(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, 
 }
 void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x) {
   Steps::tailInputs(v, s, x);
+}
+void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
+                  VoiceLaneControls c) {
+  Steps::bodyControls(v, s, x, c);
+}
+void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c) {
+  Steps::finish(v, s, x, c);
 }
 void buildBursts(BurstLanes& d) { burstkernels::Bursts<Avx2>::run(d); }
 }  // namespace voiceavx2

@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "EngineSettings.h"
@@ -101,6 +102,13 @@ void expectSameVoices(const SynthEngine& a, const SynthEngine& b, const char* pa
     ASSERT_EQ(static_cast<int>(x.state), static_cast<int>(y.state)) << path << " voice " << i << " at " << frame;
     ASSERT_EQ(x.queuedCountdown, y.queuedCountdown) << path << " voice " << i;
     ASSERT_EQ(x.sampleCount, y.sampleCount) << path << " voice " << i;
+    ASSERT_EQ(x.ampEnv.state, y.ampEnv.state) << path << " voice " << i << " at " << frame;
+    ASSERT_EQ(x.filterEnv.state, y.filterEnv.state) << path << " voice " << i << " at " << frame;
+    ASSERT_EQ(x.lfoA.phase, y.lfoA.phase) << path << " voice " << i << " at " << frame;
+    ASSERT_EQ(x.lfoB.phase, y.lfoB.phase) << path << " voice " << i << " at " << frame;
+    ASSERT_EQ(x.lfoWarp.phase, y.lfoWarp.phase) << path << " voice " << i << " at " << frame;
+    ASSERT_EQ(x.lineA.readPos, y.lineA.readPos) << path << " voice " << i << " at " << frame;
+    ASSERT_EQ(x.lineB.length, y.lineB.length) << path << " voice " << i << " at " << frame;
     for (auto [p, q, name] : {std::tuple{x.mixLevel, y.mixLevel, "mixLevel"},
                               {x.loopStateA, y.loopStateA, "loopStateA"},
                               {x.leakState, y.leakState, "leakState"},
@@ -108,7 +116,11 @@ void expectSameVoices(const SynthEngine& a, const SynthEngine& b, const char* pa
                               {x.gainB, y.gainB, "gainB"},
                               {x.antiDenormal, y.antiDenormal, "antiDenormal"},
                               {x.leakFollowerBA.value, y.leakFollowerBA.value, "leakFollowerBA"},
-                              {x.lineB.lastOutput(), y.lineB.lastOutput(), "lineB"}}) {
+                              {x.lineB.lastOutput(), y.lineB.lastOutput(), "lineB"},
+                              {x.ampEnv.level, y.ampEnv.level, "ampEnv"},
+                              {x.filterEnv.level, y.filterEnv.level, "filterEnv"},
+                              {x.lineA.weight0, y.lineA.weight0, "lineA.weight0"},
+                              {x.lineB.weight3, y.lineB.weight3, "lineB.weight3"}}) {
       ASSERT_TRUE(sameBits(p, q)) << path << " voice " << i << " " << name << " at " << frame
                                   << ": " << p << " vs " << q;
     }
@@ -116,23 +128,6 @@ void expectSameVoices(const SynthEngine& a, const SynthEngine& b, const char* pa
 }
 
 uint32_t bodyGuardTrips = 0, voiceGuardTrips = 0;  // over all runs
-
-// One engine per path at 44100 Hz with the test sound, then setup's
-// changes (each engine made from the same seed of the generator).
-template <class Setup>
-std::vector<std::unique_ptr<SynthEngine>> testSoundEngines(Setup setup) {
-  std::vector<std::unique_ptr<SynthEngine>> engines;
-  for (SimdPath p : kPaths) {
-    RandomSource::seed(1);
-    engines.push_back(std::make_unique<SynthEngine>());
-    SynthEngine& e = *engines.back();
-    e.sampleRate = 44100.0f;
-    applyTestSound(e);
-    setup(e);
-    e.simdPath = p;
-  }
-  return engines;
-}
 
 void comparePaths(uint32_t seed, float rate, double seconds) {
   Stream r(seed);
@@ -263,12 +258,30 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
   EXPECT_GT(voiceGuardTrips, 0u);
 }
 
+// One engine per path at 44100 Hz with the test sound, eight voices and
+// then the parameter values in `moves`.
+using Move = std::pair<int, float>;
+static std::vector<std::unique_ptr<SynthEngine>> eightVoiceEngines(const std::vector<Move>& moves) {
+  std::vector<std::unique_ptr<SynthEngine>> engines;
+  for (SimdPath p : kPaths) {
+    RandomSource::seed(1);  // the same noise tables in every engine
+    engines.push_back(std::make_unique<SynthEngine>());
+    SynthEngine& e = *engines.back();
+    e.sampleRate = 44100.0f;
+    applyTestSound(e);
+    setParam(e, kPolyphony, 1.0f);
+    for (const Move& m : moves) setParam(e, m.first, m.second);
+    e.simdPath = p;
+  }
+  return engines;
+}
+
 // Chords whose notes all start on one frame (their bursts are built side by
 // side on the wide paths), struck again while they sound, at the lowest keys
 // (the longest bursts) and the highest, with different velocities: every
 // path gives the scalar bits.
 TEST(EngineVoicePaths, ChordsStartingOnOneFrame) {
-  const auto engines = testSoundEngines([](SynthEngine& e) { setParam(e, kPolyphony, 1.0f); });
+  std::vector<std::unique_ptr<SynthEngine>> engines = eightVoiceEngines({});
   const int n = 441;
   float peak = 0.0f;
   std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
@@ -371,21 +384,22 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const auto engines = testSoundEngines([&c](SynthEngine& e) {
-      setParam(e, kPolyphony, c.polyphony);
-      setParam(e, kQuality, c.quality);
-      setParam(e, kRelease, 0.12f);  // a release of a few hundred samples
-      setParam(e, kFilterTopology, c.action == kRunaway ? 0.1f : 0.9f);  // runaway: body in a leakage path
-      setParam(e, kLeakage1, 0.6f);
-      setParam(e, kLeakage2, 0.6f);
-      setParam(e, kFilterOrder, 1.0f);
-      setParam(e, kLFOWarpFreq, 0.2f);  // body controls that move every sample,
-      setParam(e, kLFOWarpAmp, 0.2f);
-      setParam(e, kFilterRelease, 0.5f);  // the filter's release outlasting the voice's
-      // Starts 8 samples apart: the voices fall due for coefficients together,
-      // so the step is pipelined between their due samples.
-      for (int k = 0; k < c.notes; ++k) e.noteOn(0, 100 - 5 * k, 40 + 5 * k, 0, 8 * k);
+    const auto engines = eightVoiceEngines({
+        {kPolyphony, c.polyphony},
+        {kQuality, c.quality},
+        {kRelease, 0.12f},  // a release of a few hundred samples
+        {kFilterTopology, c.action == kRunaway ? 0.1f : 0.9f},  // runaway: body in a leakage path
+        {kLeakage1, 0.6f},
+        {kLeakage2, 0.6f},
+        {kFilterOrder, 1.0f},
+        {kLFOWarpFreq, 0.2f},  // body controls that move every sample,
+        {kLFOWarpAmp, 0.2f},
+        {kFilterRelease, 0.5f},  // the filter's release outlasting the voice's
     });
+    // Starts 8 samples apart: the voices fall due for coefficients together,
+    // so the step is pipelined between their due samples.
+    for (auto& e : engines)
+      for (int k = 0; k < c.notes; ++k) e->noteOn(0, 100 - 5 * k, 40 + 5 * k, 0, 8 * k);
     const int n = c.block;
     const int frames = 441 * 12;
     std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
@@ -449,6 +463,97 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
       uint32_t trips = 0;
       for (StringVoice* v : engines[0]->voices) trips += v->body.guardTrips;
       EXPECT_GT(trips + engines[0]->voiceGuardTrips, 0u);
+    }
+  }
+}
+
+// The voices' control work (LFOs, envelopes, delays, end rules) in lanes:
+// eight voices started on different frames, so their envelopes change stage
+// on different samples of a block, with the LFOs off or fast, parameters
+// moved between blocks, releases that end voices mid-block (one let go
+// before its note started) and the quality's every-sample delays. Every path
+// gives the scalar bits and voice states at block sizes 1, 125 and 441.
+TEST(EngineVoicePaths, ControlWorkGivesTheScalarBits) {
+  const struct {
+    const char* name;
+    std::vector<Move> sound;  // on top of the test sound with short releases
+    bool moves;               // parameters and the bend move between blocks
+  } kCases[] = {
+      {"envelope stages", {{kFilterAttack, 0.1f}, {kFilterDecay, 0.15f}, {kFilterSustain, 0.3f},
+                           {kFilterRelease, 0.12f}, {kAttack, 0.08f}, {kRelease, 0.1f}}, false},
+      {"LFOs off", {{kLFO1Amp, 0.0f}, {kLFO2Amp, 0.0f}, {kLFOWarpAmp, 0.0f}, {kLFO1Freq, 0.0f},
+                    {kLFO2Freq, 0.0f}, {kLFOWarpFreq, 0.0f}}, false},
+      {"LFOs fast", {{kLFO1Freq, 0.3f}, {kLFO1Amp, 0.05f}, {kLFO2Freq, 0.25f}, {kLFO2Amp, 0.05f},
+                     {kLFOWarpFreq, 0.3f}, {kLFOWarpAmp, 0.3f}}, false},
+      {"moves between blocks", {{kFilterAttack, 0.1f}, {kLFOWarpAmp, 0.2f}}, true},
+      {"high quality", {{kQuality, 1.0f}, {kLFO1Amp, 0.05f}, {kFilterDecay, 0.1f}}, true},
+      {"no body", {{kBodyType1, 0.0f}, {kBodyType2, 0.0f}, {kRelease, 0.1f}}, false},
+  };
+  const int kFrames = 13230;  // 0.3 s
+  for (const auto& c : kCases) {
+    for (int n : {1, 125, 441}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << n);
+      std::vector<Move> moves{{kRelease, 0.1f}};  // 70 samples
+      moves.insert(moves.end(), c.sound.begin(), c.sound.end());
+      std::vector<std::unique_ptr<SynthEngine>> engines = eightVoiceEngines(moves);
+      // Notes on frames 0, 37, 74, ...; every other one let go at 0.1 s,
+      // one let go before it starts; a second chord at 0.2 s.
+      struct Event {
+        int frame, note;
+        bool on;
+      };
+      std::vector<Event> events;
+      for (int k = 0; k < 8; ++k) events.push_back({37 * k, 40 + 5 * k, true});
+      for (int k = 0; k < 8; k += 2) events.push_back({4410 + 53 * k, 40 + 5 * k, false});
+      events.push_back({8820, 90, true});
+      events.push_back({8820, 90, false});
+      for (int k = 0; k < 4; ++k) events.push_back({8830 + 11 * k, 60 + k, true});
+      std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
+          outR(kPathCount, std::vector<float>(n));
+      float peak = 0.0f;
+      int ended = 0;  // voices that went free inside a block
+      for (int clock = 0, block = 0; clock < kFrames; clock += n, ++block) {
+        bool sounding[kNumVoices];
+        for (int i = 0; i < kNumVoices; ++i)
+          sounding[i] = engines[0]->voices[i]->state != VoiceFree;
+        for (const Event& ev : events) {
+          if (ev.frame < clock || ev.frame >= clock + n) continue;
+          for (auto& e : engines) {
+            if (ev.on)
+              e->noteOn(e->sampleClock, 100, ev.note, 0, ev.frame - clock);
+            else
+              e->noteOff(e->sampleClock, 0, ev.note);
+          }
+        }
+        if (c.moves && block % 3 == 1) {
+          const float v = static_cast<float>((block * 7) % 10) / 10.0f;
+          for (auto& e : engines) {
+            setParam(*e, kFilterSustain, v);
+            setParam(*e, kLFO1Freq, 0.3f * v);
+            setParam(*e, kLFOWarpFreq, 0.2f * v);
+            setParam(*e, kLFO2Amp, 0.05f * v);
+            setParam(*e, kLFOWarpAmp, 0.3f * v);
+            setParam(*e, kWarp, v);
+            e->bendTarget = 1.0f + 0.05f * v;
+          }
+        }
+        for (size_t k = 0; k < kPathCount; ++k) {
+          float* outs[2] = {outL[k].data(), outR[k].data()};
+          engines[k]->render(nullptr, outs, n, true);
+        }
+        for (size_t k = 1; k < kPathCount; ++k) {
+          for (int j = 0; j < n; ++j)
+            ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
+                << simdPathName(kPaths[k]) << " frame " << clock + j;
+          expectSameVoices(*engines[0], *engines[k], simdPathName(kPaths[k]), clock);
+          if (HasFatalFailure()) return;
+        }
+        for (int j = 0; j < n; ++j) peak = std::max(peak, std::fabs(outL[0][j]));
+        for (int i = 0; i < kNumVoices; ++i)
+          ended += sounding[i] && engines[0]->voices[i]->state == VoiceFree;
+      }
+      EXPECT_GT(peak, 1e-4f);
+      EXPECT_GE(ended, 4);  // the releases ended voices
     }
   }
 }
