@@ -258,6 +258,24 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
   EXPECT_GT(voiceGuardTrips, 0u);
 }
 
+// One block of n frames through every engine (no input), then each path's
+// output and voice states against the scalar path's.
+static void renderAndCompare(const std::vector<std::unique_ptr<SynthEngine>>& engines,
+                             std::vector<std::vector<float>>& outL,
+                             std::vector<std::vector<float>>& outR, int n, long clock) {
+  for (size_t k = 0; k < kPathCount; ++k) {
+    float* outs[2] = {outL[k].data(), outR[k].data()};
+    engines[k]->render(nullptr, outs, n, true);
+  }
+  for (size_t k = 1; k < kPathCount; ++k) {
+    for (int j = 0; j < n; ++j)
+      ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
+          << simdPathName(kPaths[k]) << " frame " << clock + j;
+    expectSameVoices(*engines[0], *engines[k], simdPathName(kPaths[k]), clock);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // One engine per path at 44100 Hz with the test sound, eight voices and
 // then the parameter values in `moves`.
 using Move = std::pair<int, float>;
@@ -434,16 +452,9 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
             break;
         }
       }
-      for (size_t k = 0; k < kPathCount; ++k) {
-        float* outs[2] = {outL[k].data(), outR[k].data()};
-        engines[k]->render(nullptr, outs, n, true);
-      }
+      renderAndCompare(engines, outL, outR, n, clock);
+      if (HasFatalFailure()) return;
       for (size_t k = 1; k < kPathCount; ++k) {
-        for (int j = 0; j < n; ++j)
-          ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
-              << simdPathName(kPaths[k]) << " frame " << clock + j;
-        expectSameVoices(*engines[0], *engines[k], simdPathName(kPaths[k]), clock);
-        if (HasFatalFailure()) return;
         for (int i = 0; i < kNumVoices; ++i) {
           const BodyFilter& a = engines[0]->voices[i]->body;
           const BodyFilter& b = engines[k]->voices[i]->body;
@@ -537,17 +548,8 @@ TEST(EngineVoicePaths, ControlWorkGivesTheScalarBits) {
             e->bendTarget = 1.0f + 0.05f * v;
           }
         }
-        for (size_t k = 0; k < kPathCount; ++k) {
-          float* outs[2] = {outL[k].data(), outR[k].data()};
-          engines[k]->render(nullptr, outs, n, true);
-        }
-        for (size_t k = 1; k < kPathCount; ++k) {
-          for (int j = 0; j < n; ++j)
-            ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
-                << simdPathName(kPaths[k]) << " frame " << clock + j;
-          expectSameVoices(*engines[0], *engines[k], simdPathName(kPaths[k]), clock);
-          if (HasFatalFailure()) return;
-        }
+        renderAndCompare(engines, outL, outR, n, clock);
+        if (HasFatalFailure()) return;
         for (int j = 0; j < n; ++j) peak = std::max(peak, std::fabs(outL[0][j]));
         for (int i = 0; i < kNumVoices; ++i)
           ended += sounding[i] && engines[0]->voices[i]->state == VoiceFree;
