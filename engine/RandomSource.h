@@ -8,6 +8,9 @@
 //   uniformDouble()  the same in double precision
 //   state()          the calling thread's current state
 //   skip(n)          the state after n more draws, in about log2(n) steps
+//   values.value[x]  uniform()'s value where next() gives x (0..32767), a
+//                    table made with uniform()'s own operations, for code
+//                    that draws in bulk
 // Any thread; each thread sees only its own state.
 #pragma once
 
@@ -31,6 +34,11 @@ class RandomSource {
   }
 
   static uint32_t state() { return state_; }
+
+  struct Values {
+    float value[32768];
+  };
+  static const Values values;
 
   // The state n draws on, without drawing (the draws' affine maps composed
   // by squaring).

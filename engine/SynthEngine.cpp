@@ -167,6 +167,9 @@ inline void SynthEngine::mixSample(float inL, float inR, float& outL, float& out
   double bodyIn[kNumVoices], bodyWarp[kNumVoices], bodyMix[kNumVoices], bodyOut[kNumVoices];
   int bodyOf[kNumVoices];
   int pending = 0;
+  // The bursts of the notes that start here are built after every head
+  // (which reads no burst), side by side, before the tails tick the lines.
+  deferBursts = true;
   for (int32_t i = 0; i < count; ++i) {
     StringVoice* v = voices[i];
     sounding[i] = v->renderHead(inL * g, inR * g);
@@ -179,6 +182,8 @@ inline void SynthEngine::mixSample(float inL, float inR, float& outL, float& out
       bodyOf[i] = pending++;
     }
   }
+  deferBursts = false;
+  if (lanes->bursts.count) buildStartedBursts(supportedSimdPath(simdPath));
   if (pending == 1) {
     bodyOut[0] = bodies[0]->process(bodyIn[0], bodyWarp[0], bodyMix[0]);
   } else if (pending > 1) {

@@ -128,7 +128,7 @@ class SynthEngine {
   Relaxed<uint32_t> voiceGuardTrips{0};
 
   // Audio thread, from a note start: the two strings' bursts at once
-  // (StringLine::excitePair), or, while a vector path starts the notes of a
+  // (StringLine::excitePair), or, while the engine starts the notes of a
   // sample, built after them side by side with the other starting voices'
   // (the generator is left as excitePair leaves it, for what follows).
   void exciteStrings(StringLine& a, StringLine& b, int seed, float brightness);
@@ -155,7 +155,8 @@ class SynthEngine {
   void storeLane(int i);
   VoiceLaneData* lanes = nullptr;  // allocated at construction
   float* burstScratch = nullptr;   // allocated at construction (BurstLanes)
-  bool deferBursts = false;        // set while mixSampleLanes starts notes
+  bool deferBursts = false;        // set while a sample's notes start
+  void buildStartedBursts(SimdPath path);  // the deferred bursts (SynthEngineLanes.cpp)
   // Set by render for mixSampleLanes: the warp glide's step and whether the
   // next sample belongs to this block (the body step may start it early).
   float warpStep = 0.0f;

@@ -104,7 +104,8 @@ void SynthEngine::exciteStrings(StringLine& a, StringLine& b, int seed, float br
 
 // Audio thread, after the note starts of a sample: their bursts, before any
 // string line ticks. Padding lanes get bursts of one sample, never stored.
-static void buildStartedBursts(BurstLanes& d) {
+void SynthEngine::buildStartedBursts(SimdPath path) {
+  BurstLanes& d = lanes->bursts;
   for (int l = d.count; l < BurstLanes::kLanes; ++l) {
     d.seed[l] = 0;
     d.k[l] = 0.0f;
@@ -112,7 +113,10 @@ static void buildStartedBursts(BurstLanes& d) {
     d.N[l] = 1;
     d.out[l] = nullptr;
   }
-  voiceavx2::buildBursts(d);
+  if (path == SimdPath::kAvx2 || path == SimdPath::kAvx512)
+    voiceavx2::buildBursts(d);
+  else
+    voicesse2::buildBursts(d);
   d.count = 0;
 }
 
@@ -438,7 +442,7 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
   uint32_t fresh = 0;  // voices whose filter is newer than its body column
   uint32_t released = 0;  // notes let go before they started: release after this sample
   const bool wide = path == SimdPath::kAvx2 || path == SimdPath::kAvx512;
-  deferBursts = wide;
+  deferBursts = true;
   for (int32_t i = 0; i < count; ++i) {
     StringVoice& v = *voices[i];
     // A note start reads and resets part of the voice: it gets the lanes'
@@ -467,7 +471,7 @@ void SynthEngine::mixSampleLanes(float inL, float inR, float& outL, float& outR,
     if (st == VoiceChoking) choking |= 1u << i;
   }
   deferBursts = false;
-  if (L.bursts.count) buildStartedBursts(L.bursts);
+  if (L.bursts.count) buildStartedBursts(path);
   if (L.bodyRowsOrder) {
     // A voice of another order in play (a note start, more voices in use):
     // the bodies leave the rows for the rest of the block.

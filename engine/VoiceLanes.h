@@ -44,8 +44,8 @@
 constexpr int kVoiceLanes = 8;
 
 // The pluck bursts of the strings that start on one sample, built side by
-// side on the AVX2 and AVX-512 paths (BurstKernels.h; in lanes of four the
-// baseline's integer products cost more than they save): lane l is
+// side on every path (BurstKernels.h; voiceavx2:: on the AVX2 and AVX-512
+// paths, voicesse2:: on the scalar and SSE2 ones): lane l is
 // StringLine::excite(seed[l], brightness) of a line of length L[l] (k[l] the
 // low-pass from the brightness, N[l] = 2 L[l]) into out[l]. Lanes 2p and
 // 2p + 1 are the two strings of one voice, with the same seed and low-pass;
@@ -156,6 +156,7 @@ void tailInputs(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x)
 void bodyControls(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x,
                   VoiceLaneControls c);
 void finish(VoiceLaneData& v, const VoiceLaneSettings& s, VoiceLaneSample x, VoiceLaneControls c);
+void buildBursts(BurstLanes& d);  // BurstBuild.cpp
 }  // namespace voicesse2
 
 namespace voiceavx2 {

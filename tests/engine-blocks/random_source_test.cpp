@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -98,5 +99,21 @@ TEST(BlocksRandomSource, SkipEqualsDrawing) {
       RandomSource::skip(n);
       EXPECT_EQ(RandomSource::state(), drawn) << start << " " << n;
     }
+  }
+}
+
+// The table of uniform() values for bulk draws holds, for every draw,
+// exactly what uniform() gives: each draw reached from the state before it
+// (the step's inverse affine map).
+TEST(BlocksRandomSource, TableOfValuesIsUniformsOwn) {
+  uint32_t inverse = 214013u;  // Newton's iteration for 1 / 214013 modulo 2^32
+  for (int k = 0; k < 5; ++k) inverse *= 2u - 214013u * inverse;
+  ASSERT_EQ(214013u * inverse, 1u);
+  for (uint32_t x = 0; x < 32768; ++x) {
+    const uint32_t after = x << 16 | (x * 40503u & 0xFFFFu);  // any low half
+    RandomSource::seed((after - 2531011u) * inverse);
+    const float u = RandomSource::uniform();
+    ASSERT_EQ(RandomSource::state(), after);
+    ASSERT_EQ(std::memcmp(&u, &RandomSource::values.value[x], sizeof u), 0) << x;
   }
 }

@@ -323,6 +323,65 @@ TEST(EngineVoicePaths, ChordsStartingOnOneFrame) {
   EXPECT_GT(peak, 1e-3f);  // the chords sound
 }
 
+// The bursts of notes that start on one frame are built after the voices'
+// heads, side by side, on every path (the scalar one through its own
+// render). They must be each voice's own bursts as it builds them alone,
+// and leave the generator where its own would: a random body drawn after
+// the burst comes out the same. A full lane set at the lowest keys, eight
+// low keys with a detuned second string, one low and one high key, and one
+// note alone (rendered by the scalar code on every path).
+TEST(EngineVoicePaths, DeferredBurstsAreEachVoicesOwn) {
+  const struct {
+    std::vector<int> keys;
+    float detune;
+  } kCases[] = {
+      {{0, 1, 2, 3, 4, 5, 6, 7}, 1.0f},
+      {{12, 13, 14, 15, 16, 17, 18, 19}, 1.0031f},
+      {{12, 127}, 0.997f},
+      {{15}, 1.0f},
+  };
+  for (const auto& c : kCases) {
+    for (SimdPath p : kPaths) {
+      SCOPED_TRACE(testing::Message() << simdPathName(p) << " " << c.keys.size() << " keys from "
+                                      << c.keys[0]);
+      std::unique_ptr<SynthEngine> engines[2];
+      for (auto& e : engines) {
+        RandomSource::seed(1);
+        e = std::make_unique<SynthEngine>();
+        e->sampleRate = 44100.0f;
+        applyTestSound(*e);
+        setParam(*e, kPolyphony, 1.0f);
+        setParam(*e, kBodyType1, 0.78f);  // a random body, drawn after the burst
+        e->detuneRatio2 = c.detune;
+        e->simdPath = p;
+        for (size_t k = 0; k < c.keys.size(); ++k)
+          e->noteOn(0, 30 + 12 * static_cast<int>(k), c.keys[k], 0, 0);
+      }
+      // One frame through the engine; the same frame voice by voice, each
+      // voice building its own bursts at once.
+      float l = 0.0f, r = 0.0f;
+      float* outs[2] = {&l, &r};
+      engines[0]->render(nullptr, outs, 1, true);
+      for (size_t k = 0; k < c.keys.size(); ++k) engines[1]->voices[k]->renderSample(0.0f, 0.0f);
+      for (size_t k = 0; k < c.keys.size(); ++k) {
+        const StringVoice& a = *engines[0]->voices[k];
+        const StringVoice& b = *engines[1]->voices[k];
+        const StringLine* lines[2][2] = {{&a.lineA, &b.lineA}, {&a.lineB, &b.lineB}};
+        for (const auto& pair : lines) {
+          ASSERT_EQ(pair[0]->burstRemaining, pair[1]->burstRemaining) << "voice " << k;
+          ASSERT_EQ(pair[0]->burstPos, pair[1]->burstPos) << "voice " << k;
+          const int n = pair[0]->burstPos + pair[0]->burstRemaining;
+          ASSERT_EQ(n, 2 * pair[0]->length);
+          for (int j = 0; j < n; ++j)
+            ASSERT_TRUE(sameBits(pair[0]->burst[j], pair[1]->burst[j])) << "voice " << k << " " << j;
+        }
+        for (int j = 0; j < kBodyCapacity; ++j)
+          ASSERT_EQ(a.body.set1[j], b.body.set1[j]) << "voice " << k << " coefficient " << j;
+      }
+    }
+  }
+}
+
 // The names the environment variable takes, and the fallback of a path the
 // CPU lacks.
 TEST(EngineVoicePaths, PathNamesAndFallback) {
