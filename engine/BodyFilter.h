@@ -12,7 +12,7 @@
 //   processBatch(filters, x, lambda, mix, y, count, path)
 //                                       static: process for several filters
 //                                       at once, the same bits on every path
-//   finishRowStep(y, tripped&), dueByMask()
+//   finishRowStep(y, tripped&), dueByMask(), dueNext()
 //                                       for the engine's body rows: the end of
 //                                       process after a step run elsewhere, and
 //                                       due() without a division
@@ -86,11 +86,11 @@ class BodyFilter final {
     tripped = guardTrips != before;
     return y;
   }
-  // due() without a division for the intervals in use (powers of two).
-  bool dueByMask() const {
-    const uint32_t n = static_cast<uint32_t>(static_cast<int>(interval));
-    return (n & (n - 1u)) == 0u ? (counter & (n - 1u)) == 0u : counter % n == 0u;
-  }
+  // due() without a division for the intervals in use (powers of two);
+  // dueNext: whether the next sample will be due (the sample after this one's
+  // finishRowStep).
+  bool dueByMask() const { return dueAt(counter); }
+  bool dueNext() const { return dueAt(counter + 1u); }
 
   // Plain state.
   bool useB = false;
@@ -171,6 +171,10 @@ class BodyFilter final {
   }
 
   bool due() const { return counter % static_cast<uint32_t>(static_cast<int>(interval)) == 0u; }
+  bool dueAt(uint32_t count) const {
+    const uint32_t n = static_cast<uint32_t>(static_cast<int>(interval));
+    return (n & (n - 1u)) == 0u ? (count & (n - 1u)) == 0u : count % n == 0u;
+  }
 
   // After the step: the guard, the state swap and the bookkeeping.
   double finish(double y) {

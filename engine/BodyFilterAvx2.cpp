@@ -21,6 +21,9 @@ using Ymm2 = bodykernels::Doubled<Ymm1>;
 
 namespace bodyavx2 {
 
+// The pipelined step of eight lanes needs more than the 16 registers (and
+// as two steps of four it was slower than the plain one): four lanes only
+// (BodyKernelSet::pipelinedLanes).
 using Steps = bodykernels::Widths<Ymm1, Ymm2>;
 void sampleStep(BodyStepLanes& d) { Steps::sampleStep(d); }
 void coefficientStep(BodySetLanes& d) { Steps::coefficientStep(d); }

@@ -15,6 +15,8 @@
 //       a vector type Vec of doubles with static gather(p, j) and load(p),
 //       and members scatter(p, j) and store(p)
 //   Doubled<Half>: two four-lane vectors side by side as one of eight
+//   feedbackSum, stateUpdate: the two loops of sampleStep; fusedStep: the
+//       second loop of one sample with the first of the next (pipelined)
 //   Widths<Four, Eight>: the four steps, on Four for up to four lanes and
 //       on Eight above; each lane unit's entry points call these
 #pragma once
@@ -25,17 +27,16 @@
 
 namespace bodykernels {
 
-// One sample of order n: the filter output before the guard; writes the
-// new state.
-template <class L>
-typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V lambda,
-                         typename L::V norm, typename L::V x) {
-  using V = typename L::V;
-  // Feedback sum through the warped delay chain.
-  V S = 0.0, P = l.loadC(0), T = 0.0, Z = 0.0, Y = 0.0;
-  for (int j = 1; j < n; ++j) {
-    const V c = l.loadC(j);
-    const V v = warpK * l.loadS(j) + lambda * (P * Z - Y);
+// One tap of each loop of a sample step, written once for the plain loops
+// and the fused one. SumTaps: the feedback sum through the warped delay
+// chain, from the old state s of each tap. UpdateTaps: the new state m of
+// each tap from the output y and the old state.
+template <class V>
+struct SumTaps {
+  V S = 0.0, P, T = 0.0, Z = 0.0, Y = 0.0;
+  explicit SumTaps(V c0) : P(c0) {}
+  void tap(V c, V s, V warpK, V lambda) {
+    const V v = warpK * s + lambda * (P * Z - Y);
     const V cv = c * v;
     S = S + cv;
     Z = T;
@@ -43,21 +44,76 @@ typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V l
     Y = v;
     P = c;
   }
-  const V y = norm * (x + S);
+};
 
-  // State update into the other vector.
-  V A = y, Qp = y, c = l.loadC(0), I = 0.0;
-  for (int j = 1; j < n; ++j) {
-    const V s = l.loadS(j);
+template <class V>
+struct UpdateTaps {
+  V A, Qp, c, I = 0.0;
+  UpdateTaps(V y, V c0) : A(y), Qp(y), c(c0) {}
+  // Tap j of old state s and coefficient cj; returns the new state.
+  V tap(V s, V cj, V lambda) {
     const V Q = I - lambda * Qp;
     const V R = Q + lambda * s;
     const V m = R - A * c;
-    l.storeO(j, m);
     A = A - Q * c;
     Qp = m;
-    c = l.loadC(j);
+    c = cj;
     I = s;
+    return m;
   }
+};
+
+// The feedback sum of a sample (the first loop of a sample step): reads
+// the old state and the coefficients.
+template <class L>
+typename L::V feedbackSum(const L& l, int n, typename L::V warpK, typename L::V lambda) {
+  SumTaps<typename L::V> f(l.loadC(0));
+  for (int j = 1; j < n; ++j) f.tap(l.loadC(j), l.loadS(j), warpK, lambda);
+  return f.S;
+}
+
+// The state update from the output y (the second loop): writes the new
+// state into the other vector.
+template <class L>
+void stateUpdate(const L& l, int n, typename L::V lambda, typename L::V y) {
+  UpdateTaps<typename L::V> u(y, l.loadC(0));
+  for (int j = 1; j < n; ++j) l.storeO(j, u.tap(l.loadS(j), l.loadC(j), lambda));
+}
+
+// One sample of order n: the filter output before the guard; writes the
+// new state.
+template <class L>
+typename L::V sampleStep(const L& l, int n, typename L::V warpK, typename L::V lambda,
+                         typename L::V norm, typename L::V x) {
+  const typename L::V y = norm * (x + feedbackSum(l, n, warpK, lambda));
+  stateUpdate(l, n, lambda, y);
+  return y;
+}
+
+// The pipelined step: this sample's output from its feedback sum S, then
+// its state update with the next sample's feedback sum (with lambda2, and
+// this sample's coefficients and warpK: none falls due in between) in the
+// same loop, each tap of the sum right after the state element it reads is
+// written. The two chains overlap; each lane's operations and their order
+// are those of stateUpdate, then feedbackSum, so the bits are too. Only for
+// lanes whose every new state element is stored (the sum reads m, not the
+// stored row).
+template <class L>
+typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V norm,
+                        typename L::V x, typename L::V S, typename L::V warpK,
+                        typename L::V lambda2, typename L::V& S2) {
+  using V = typename L::V;
+  const V y = norm * (x + S);
+  const V c0 = l.loadC(0);
+  UpdateTaps<V> u(y, c0);
+  SumTaps<V> f(c0);
+  for (int j = 1; j < n; ++j) {
+    const V c = l.loadC(j);
+    const V m = u.tap(l.loadS(j), c, lambda);
+    l.storeO(j, m);
+    f.tap(c, m, warpK, lambda2);
+  }
+  S2 = f.S;
   return y;
 }
 
@@ -143,18 +199,30 @@ struct RowSetLanes {
   const BodyRowSets& d;
   BodyRows& r;
   typename Vec::Mask m;
-  V loadA(int j) const { return V::gather(d.a, j); }
-  V loadB(int j) const { return V::gather(d.b, j); }
+  V loadA(int j) const { return V::load(r.set1[j]); }
+  V loadB(int j) const { return V::load(r.set2[j]); }
   void storeC(int j, V v) const { V::blendStore(r.coef[j], m, v); }
 };
 
 // In place is exact: each step reads state element j before it writes it
-// and never reads it again.
+// and never reads it again. With d.fromFeedback the sample's feedback sum
+// was computed one sample early (r.feedback); with d.ahead the step also
+// computes the next sample's into r.feedback (fusedStep).
 template <class Vec, bool kAll>
 void runRowStepOf(BodyRows& r, BodyRowStep& d) {
   const RowStepLanes<Vec, kAll> l{r, Vec::mask(d.active)};
-  const Vec y = sampleStep(l, d.order, Vec::load(r.warpK), Vec::load(d.lambda), Vec::load(r.norm),
-                           Vec::load(d.x));
+  const Vec lambda = Vec::load(d.lambda), warpK = Vec::load(r.warpK);
+  const Vec S = d.fromFeedback ? Vec::load(r.feedback) : feedbackSum(l, d.order, warpK, lambda);
+  const Vec norm = Vec::load(r.norm), x = Vec::load(d.x);
+  Vec y;
+  if (d.ahead) {
+    Vec S2;
+    y = fusedStep(l, d.order, lambda, norm, x, S, warpK, Vec::load(d.lambda2), S2);
+    S2.store(r.feedback);
+  } else {
+    y = norm * (x + S);
+    stateUpdate(l, d.order, lambda, y);
+  }
   y.store(d.y);
 }
 

@@ -35,33 +35,54 @@ struct BodySetLanes {
   double warpK[8], norm[8];  // out
 };
 
-// Rows: the state and coefficients of eight filters of one order kept side
-// by side (row j holds element j of every lane), so a step loads each row
-// whole instead of gathering it. The engine's vector paths keep their
+// Rows: the state, coefficients and coefficient sets of eight filters of
+// one order kept side by side (row j holds element j of every lane), so a
+// step loads each row whole instead of gathering it. The engine's vector paths keep their
 // voices' bodies here for a block while the orders agree; a step updates the
 // state in place and changes active (or due) lanes only.
 constexpr int kBodyRowCount = 32;  // at least the filters' capacity
 
+// The pipelined step (BodyRowStep::ahead) keeps the next sample's feedback
+// sums here.
 struct BodyRows {
   double state[kBodyRowCount][8];
   double coef[kBodyRowCount][8];
+  double set1[kBodyRowCount][8], set2[kBodyRowCount][8];  // the filters' two sets
   double warpK[8], norm[8];
+  double feedback[8];
+};
+
+// The engine's bookkeeping of a pipelined step: which voices' body controls
+// of the next sample were ticked one sample early (with what each held
+// before, to undo a tick whose voice ends first), and whether
+// BodyRows::feedback holds the next sample's sums.
+struct BodyAhead {
+  bool controls = false;
+  bool feedback = false;
+  uint32_t voices = 0;
+  uint32_t lfoPhase[8];
+  int envState[8];
+  float envLevel[8], warp[8], mix[8];
 };
 
 struct BodyRowStep {
   int order;
   int lanes;        // 4 (only lanes 0..3 step) or 8
   uint32_t active;  // bit i: lane i steps
+  bool fromFeedback;  // this sample's feedback sums are in BodyRows::feedback
+  bool ahead;         // also compute the next sample's there (with lambda2;
+                      // no lane may fall due on it)
   double lambda[8], x[8];
-  double y[8];  // out: outputs before the guard
+  double lambda2[8];  // the next sample's warp, when ahead
+  double y[8];        // out: outputs before the guard
 };
 
 struct BodyRowSets {
   int order;
   int lanes;     // 4 (only lanes 0..3 are due) or 8
   uint32_t due;  // bit i: lane i takes new coefficients
-  const double* a[8];
-  const double* b[8];
+  const double* a[8];  // the due lanes' sets (for rowColumnCoefficients: one
+  const double* b[8];  // filter's sets are contiguous, a column of the rows is not)
   double lambda[8], gain[8], mix[8];
 };
 
@@ -93,6 +114,9 @@ struct BodyKernelSet {
   void (*coefficientStep)(BodySetLanes&);
   void (*rowStep)(BodyRows&, BodyRowStep&);
   void (*rowCoefficients)(BodyRows&, const BodyRowSets&);
+  // The widest step that takes BodyRowStep::ahead (where its registers fit
+  // without spills and it pays): 0 (never), 4 or 8 lanes.
+  int pipelinedLanes;
 };
 
 // The vector kernels of path: SSE2's for the scalar and SSE2 paths.

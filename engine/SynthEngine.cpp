@@ -233,8 +233,10 @@ void SynthEngine::render(float** inputs, float** outputs, int32_t frames, bool r
       for (int i = 0; i < kNumVoices; ++i) loadLane(i);
       loadBodyRows();
     }
+    warpStep = dW;
     for (int32_t j = 0; j < frames; ++j) {
       float l, r;
+      nextInBlock = j + 1 < frames;
       if (inLanes)
         mixSampleLanes(inL ? inL[j] : 0.0f, inR ? inR[j] : 0.0f, l, r, path);
       else

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "BodyLanes.h"
 #include "Relaxed.h"
 #include "SimdPath.h"
 
@@ -146,10 +147,19 @@ class SynthEngine {
   void loadBodyRows();
   void storeBodyRows(uint32_t skip);
   void renderBodyRows(uint32_t active, int32_t count, SimdPath path);
+  void tickBodyControlsAhead(uint32_t ahead, SimdPath path);
+  bool bodyControlsAhead(uint32_t active);
+  void undoBodyAhead(uint32_t voices);
+  void settleBodyAhead();
   void loadLane(int i);
   void storeLane(int i);
   VoiceLaneData* lanes = nullptr;  // allocated at construction
   float* burstScratch = nullptr;   // allocated at construction (BurstLanes)
   bool deferBursts = false;        // set while a sample's notes start
   void buildStartedBursts(SimdPath path);  // the deferred bursts (SynthEngineLanes.cpp)
+  // Set by render for mixSampleLanes: the warp glide's step and whether the
+  // next sample belongs to this block (the body step may start it early).
+  float warpStep = 0.0f;
+  bool nextInBlock = false;
+  BodyAhead bodyAhead;  // the pipelined body step's bookkeeping (BodyLanes.h)
 };

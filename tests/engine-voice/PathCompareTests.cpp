@@ -258,6 +258,24 @@ TEST(EngineVoicePaths, EveryPathGivesTheScalarBits) {
   EXPECT_GT(voiceGuardTrips, 0u);
 }
 
+// One block of n frames through every engine (no input), then each path's
+// output and voice states against the scalar path's.
+static void renderAndCompare(const std::vector<std::unique_ptr<SynthEngine>>& engines,
+                             std::vector<std::vector<float>>& outL,
+                             std::vector<std::vector<float>>& outR, int n, long clock) {
+  for (size_t k = 0; k < kPathCount; ++k) {
+    float* outs[2] = {outL[k].data(), outR[k].data()};
+    engines[k]->render(nullptr, outs, n, true);
+  }
+  for (size_t k = 1; k < kPathCount; ++k) {
+    for (int j = 0; j < n; ++j)
+      ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
+          << simdPathName(kPaths[k]) << " frame " << clock + j;
+    expectSameVoices(*engines[0], *engines[k], simdPathName(kPaths[k]), clock);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 // One engine per path at 44100 Hz with the test sound, eight voices and
 // then the parameter values in `moves`.
 using Move = std::pair<int, float>;
@@ -411,6 +429,114 @@ TEST(EngineVoicePaths, PathNamesAndFallback) {
 #endif
 }
 
+// The pipelined body step (each sample's step also starts the next one's)
+// falls back to the whole step wherever the next sample may differ: a note
+// starting on the sample after a pipelined one, a free voice turning choking
+// for a queued note, voices ending inside a block (their early control tick
+// undone), guard trips, blocks of one or two frames, four voices or eight,
+// coefficients due every sample or every 8th. Every path gives the scalar
+// bits and voice states after every block.
+TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
+  enum Action { kNone, kStartAt, kReleaseAll, kRunaway, kQueueOnFree };
+  const struct {
+    const char* name;
+    float polyphony, quality;
+    int notes, block;
+    Action action;
+    int arg;  // a note start's delta, or a runaway string's magnitude (a power of
+              // ten; 0: the body's coefficient sets made unstable instead)
+  } kCases[] = {
+      {"note start after a pipelined sample", 1.0f, 0.0f, 8, 441, kStartAt, 101},
+      {"note start on the second frame", 1.0f, 0.0f, 8, 125, kStartAt, 1},
+      {"four voices, a start", 0.4f, 0.0f, 4, 441, kStartAt, 37},
+      {"a start in high quality (due every sample)", 1.0f, 1.0f, 8, 441, kStartAt, 37},
+      {"voices end inside a block", 1.0f, 0.0f, 8, 441, kReleaseAll, 0},
+      {"four voices end", 0.4f, 0.0f, 3, 125, kReleaseAll, 0},
+      {"free voice chokes for a queued note", 1.0f, 0.0f, 7, 441, kQueueOnFree, 301},
+      {"runaway string, huge", 1.0f, 0.0f, 8, 441, kRunaway, 9},
+      {"unstable body (its guard alone trips)", 1.0f, 0.0f, 8, 441, kRunaway, 0},
+      {"unstable body, blocks of 125", 1.0f, 0.0f, 8, 125, kRunaway, 0},
+      {"blocks of one frame", 1.0f, 0.0f, 8, 1, kStartAt, 0},
+      {"blocks of two frames", 1.0f, 0.0f, 8, 2, kReleaseAll, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto engines = eightVoiceEngines({
+        {kPolyphony, c.polyphony},
+        {kQuality, c.quality},
+        {kRelease, 0.12f},  // a release of a few hundred samples
+        {kFilterTopology, c.action == kRunaway ? 0.1f : 0.9f},  // runaway: body in a leakage path
+        {kLeakage1, 0.6f},
+        {kLeakage2, 0.6f},
+        {kFilterOrder, 1.0f},
+        {kLFOWarpFreq, 0.2f},  // body controls that move every sample,
+        {kLFOWarpAmp, 0.2f},
+        {kFilterRelease, 0.5f},  // the filter's release outlasting the voice's
+    });
+    // Starts 8 samples apart: the voices fall due for coefficients together,
+    // so the step is pipelined between their due samples.
+    for (auto& e : engines)
+      for (int k = 0; k < c.notes; ++k) e->noteOn(0, 100 - 5 * k, 40 + 5 * k, 0, 8 * k);
+    const int n = c.block;
+    const int frames = 441 * 12;
+    std::vector<std::vector<float>> outL(kPathCount, std::vector<float>(n)),
+        outR(kPathCount, std::vector<float>(n));
+    for (int clock = 0, block = 0; clock < frames; clock += n, ++block) {
+      const bool act = clock >= 441 * 4 && clock - n < 441 * 4;  // once, after the notes settle
+      for (auto& e : engines) setParam(*e, kWarp, block % 2 ? 0.7f : 0.3f);  // a warp glide
+      for (auto& e : engines) {
+        if (!act) break;
+        switch (c.action) {
+          case kStartAt:
+            e->noteOn(e->sampleClock, 90, 52, 0, n > 1 ? c.arg % n : 0);  // steals a voice
+            break;
+          case kReleaseAll:
+            for (int k = 0; k < c.notes; ++k) e->noteOff(e->sampleClock, 0, 40 + 5 * k);
+            break;
+          case kQueueOnFree:
+            e->noteOn(e->sampleClock, 90, 77, 0, c.arg);
+            break;
+          case kRunaway: {
+            BodyFilter& body = e->voices[2]->body;
+            if (c.arg == 0) {  // a blend far outside the stable range
+              for (int i = 0; i < body.capacity; ++i) body.set1[i] = body.set2[i] = 3.0;
+              break;
+            }
+            StringLine& line = e->voices[2]->lineA;
+            for (int i = 0; i < line.capacity; ++i)
+              line.buffer[i] = static_cast<float>(std::pow(10.0, c.arg));
+            break;
+          }
+          case kNone:
+            break;
+        }
+      }
+      renderAndCompare(engines, outL, outR, n, clock);
+      if (HasFatalFailure()) return;
+      for (size_t k = 1; k < kPathCount; ++k) {
+        for (int i = 0; i < kNumVoices; ++i) {
+          const BodyFilter& a = engines[0]->voices[i]->body;
+          const BodyFilter& b = engines[k]->voices[i]->body;
+          ASSERT_EQ(a.guardTrips, b.guardTrips) << simdPathName(kPaths[k]) << " voice " << i;
+          ASSERT_TRUE(std::memcmp(&a.norm, &b.norm, sizeof a.norm) == 0 &&
+                      std::memcmp(&a.warpK, &b.warpK, sizeof a.warpK) == 0)
+              << simdPathName(kPaths[k]) << " voice " << i << " coefficients";
+          ASSERT_TRUE(sameBits(engines[0]->voices[i]->filterEnv.level,
+                               engines[k]->voices[i]->filterEnv.level) &&
+                      engines[0]->voices[i]->lfoWarp.phase == engines[k]->voices[i]->lfoWarp.phase)
+              << simdPathName(kPaths[k]) << " voice " << i << " body controls";
+        }
+      }
+    }
+    EXPECT_GT(engines[0]->voices[0]->body.counter, 0u);  // the bodies ran
+    if (c.action == kRunaway) {
+      uint32_t trips = 0;
+      for (StringVoice* v : engines[0]->voices) trips += v->body.guardTrips;
+      EXPECT_GT(trips + engines[0]->voiceGuardTrips, 0u);
+    }
+  }
+}
+
 // The voices' control work (LFOs, envelopes, delays, end rules) in lanes:
 // eight voices started on different frames, so their envelopes change stage
 // on different samples of a block, with the LFOs off or fast, parameters
@@ -481,17 +607,8 @@ TEST(EngineVoicePaths, ControlWorkGivesTheScalarBits) {
             e->bendTarget = 1.0f + 0.05f * v;
           }
         }
-        for (size_t k = 0; k < kPathCount; ++k) {
-          float* outs[2] = {outL[k].data(), outR[k].data()};
-          engines[k]->render(nullptr, outs, n, true);
-        }
-        for (size_t k = 1; k < kPathCount; ++k) {
-          for (int j = 0; j < n; ++j)
-            ASSERT_TRUE(sameBits(outL[0][j], outL[k][j]) && sameBits(outR[0][j], outR[k][j]))
-                << simdPathName(kPaths[k]) << " frame " << clock + j;
-          expectSameVoices(*engines[0], *engines[k], simdPathName(kPaths[k]), clock);
-          if (HasFatalFailure()) return;
-        }
+        renderAndCompare(engines, outL, outR, n, clock);
+        if (HasFatalFailure()) return;
         for (int j = 0; j < n; ++j) peak = std::max(peak, std::fabs(outL[0][j]));
         for (int i = 0; i < kNumVoices; ++i)
           ended += sounding[i] && engines[0]->voices[i]->state == VoiceFree;
