@@ -60,6 +60,10 @@ struct BodyAhead {
   bool controls = false;
   bool feedback = false;
   uint32_t voices = 0;
+  uint32_t coefs = 0;  // voices whose next coefficients the step already made
+  // and the rows' coefficients they replaced (kept for the undo)
+  double coefBefore[kBodyRowCount][8];
+  double warpKBefore[8], normBefore[8];
   uint32_t lfoPhase[8];
   int envState[8];
   float envLevel[8], warp[8], mix[8];
@@ -70,10 +74,14 @@ struct BodyRowStep {
   int lanes;        // 4 (only lanes 0..3 step) or 8
   uint32_t active;  // bit i: lane i steps
   bool fromFeedback;  // this sample's feedback sums are in BodyRows::feedback
-  bool ahead;         // also compute the next sample's there (with lambda2;
-                      // no lane may fall due on it)
+  bool ahead;         // also compute the next sample's there (with lambda2)
   double lambda[8], x[8];
   double lambda2[8];  // the next sample's warp, when ahead
+  // With ahead, the lanes that take new coefficients on the next sample
+  // (only where BodyKernelSet::pipelinedDue): the step makes them with
+  // lambda2, gain2 and mix2 and writes them, warpK and norm into the rows.
+  uint32_t dueNext;
+  double gain2[8], mix2[8];
   double y[8];        // out: outputs before the guard
 };
 
@@ -117,6 +125,9 @@ struct BodyKernelSet {
   // The widest step that takes BodyRowStep::ahead (where its registers fit
   // without spills and it pays): 0 (never), 4 or 8 lanes.
   int pipelinedLanes;
+  // Whether that step also takes BodyRowStep::dueNext (lanes due on the
+  // next sample).
+  bool pipelinedDue;
 };
 
 // The vector kernels of path: SSE2's for the scalar and SSE2 paths.

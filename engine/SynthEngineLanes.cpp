@@ -246,6 +246,16 @@ void SynthEngine::undoBodyAhead(uint32_t which) {
     L.bodyWarp[i] = a.warp[i];
     L.bodyMix[i] = a.mix[i];
   }
+  // Coefficients made early for a voice that will not step give way to
+  // those it had.
+  BodyRows& r = L.bodyRows;
+  for (uint32_t m = which & a.voices & a.coefs; m; m &= m - 1u) {
+    const int i = __builtin_ctz(m);
+    for (int j = 0; j < L.bodyRowsOrder; ++j) r.coef[j][i] = a.coefBefore[j][i];
+    r.warpK[i] = a.warpKBefore[i];
+    r.norm[i] = a.normBefore[i];
+  }
+  a.coefs &= ~which;
   a.voices &= ~which;
   if (a.voices == 0) a.controls = a.feedback = false;
 }
@@ -365,8 +375,12 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   // and none of the voices that step on it (those that step now and are not
   // free) falls due for coefficients. One of them may still end in this
   // sample's tail: settleBodyAhead undoes its early tick.
-  bool pipeline = nextInBlock && sets.lanes <= bodyKernels(path).pipelinedLanes;
-  uint32_t ahead = 0;
+  const BodyKernelSet& kernels = bodyKernels(path);
+  bool pipeline = nextInBlock && sets.lanes <= kernels.pipelinedLanes;
+  uint32_t ahead = 0, dueNext = 0;
+  // Lanes whose coefficients the pipelined step made one sample early (with
+  // the controls of this sample, ticked early) are not made again.
+  const uint32_t made = ready ? a.coefs & a.voices : 0u;
   for (int i = 0; i < kNumVoices; ++i) {
     StringVoice& v = *voices[i];
     const bool on = i < count && (active & (1u << i));
@@ -379,14 +393,14 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
       v.bodyWarp = L.bodyWarp[i];  // from the lanes' bodyControls (or their early tick)
       v.bodyMix = L.bodyMix[i];
       v.bodyPending = true;
-      if (v.body.dueByMask()) {
+      if (v.body.dueByMask() && !(made & (1u << i))) {
         sets.due |= 1u << i;
         sets.a[i] = v.body.set1.get();
         sets.b[i] = v.body.set2.get();
       }
       if (v.state != VoiceFree) {
         ahead |= 1u << i;
-        pipeline = pipeline && !v.body.dueNext();
+        if (v.body.dueNext()) dueNext |= 1u << i;
       }
     }
     sets.gain[i] = v.body.gain;
@@ -394,7 +408,6 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
     sets.mix[i] = on ? v.bodyMix : 0.0;
     step.x[i] = on ? L.bodyX[i] : 0.0;
   }
-  const BodyKernelSet& kernels = bodyKernels(path);
   // Voices whose counters differ (notes started apart, blocks whose size
   // is no multiple of the interval) fall due on different samples: one or
   // two due lanes are computed alone, column by column.
@@ -405,15 +418,26 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
     kernels.rowCoefficients(r, sets);
   }
 
-  // (A next sample with due lanes is not pipelined: its coefficients come
-  // from a chain that the fused step would wait for, which measured slower.)
-  if (!pipeline) ahead = 0;
+  // Lanes due on the next sample get their coefficients inside the fused
+  // step where the kernels take that (BodyKernelSet::pipelinedDue).
+  if (dueNext && !kernels.pipelinedDue) pipeline = false;
+  if (!pipeline) ahead = dueNext = 0;
   a.controls = step.ahead = ahead != 0;
   a.voices = ahead;
+  a.coefs = step.dueNext = dueNext;
   if (ahead) {
     tickBodyControlsAhead(ahead, path);
-    for (int i = 0; i < kNumVoices; ++i)
-      step.lambda2[i] = (ahead & (1u << i)) ? L.bodyWarp[i] : 0.5;
+    for (int i = 0; i < kNumVoices; ++i) {
+      const bool on = ahead & (1u << i);
+      step.lambda2[i] = on ? L.bodyWarp[i] : 0.5;
+      step.mix2[i] = on ? L.bodyMix[i] : 0.0;
+      step.gain2[i] = voices[i]->body.gain;
+    }
+    if (dueNext) {
+      std::memcpy(a.coefBefore, r.coef, sizeof r.coef[0] * order);
+      std::memcpy(a.warpKBefore, r.warpK, sizeof r.warpK);
+      std::memcpy(a.normBefore, r.norm, sizeof r.norm);
+    }
   }
   kernels.rowStep(r, step);
   a.feedback = step.ahead;
