@@ -78,7 +78,7 @@ struct BodyRowStep {
   double lambda[8], x[8];
   double lambda2[8];  // the next sample's warp, when ahead
   // With ahead, the lanes that take new coefficients on the next sample
-  // (only where BodyKernelSet::pipelinedDue): the step makes them with
+  // (only where BodyKernelSet::pipelinedDueOrder allows): the step makes them with
   // lambda2, gain2 and mix2 and writes them, warpK and norm into the rows.
   uint32_t dueNext;
   double gain2[8], mix2[8];
@@ -125,9 +125,10 @@ struct BodyKernelSet {
   // The widest step that takes BodyRowStep::ahead (where its registers fit
   // without spills and it pays): 0 (never), 4 or 8 lanes.
   int pipelinedLanes;
-  // Whether that step also takes BodyRowStep::dueNext (lanes due on the
-  // next sample).
-  bool pipelinedDue;
+  // The lowest order at which that step also takes BodyRowStep::dueNext
+  // (lanes due on the next sample); 0: never. Below it the step's extra
+  // work outweighs the overlap (order 10 measured slower than plain).
+  int pipelinedDueOrder;
 };
 
 // The vector kernels of path: SSE2's for the scalar and SSE2 paths.

@@ -419,8 +419,10 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   }
 
   // Lanes due on the next sample get their coefficients inside the fused
-  // step where the kernels take that (BodyKernelSet::pipelinedDue).
-  if (dueNext && !kernels.pipelinedDue) pipeline = false;
+  // step where the kernels take that at this order
+  // (BodyKernelSet::pipelinedDueOrder).
+  if (dueNext && !(kernels.pipelinedDueOrder && order >= kernels.pipelinedDueOrder))
+    pipeline = false;
   if (!pipeline) ahead = dueNext = 0;
   a.controls = step.ahead = ahead != 0;
   a.voices = ahead;
