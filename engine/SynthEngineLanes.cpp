@@ -352,9 +352,9 @@ void SynthEngine::storeLane(int i) {
 
 // Audio thread: one sample of the active voices' bodies in rows: due
 // coefficients first, then the step, then each filter's guard and counters.
-// Pipelined: where the next sample can start inside this one
-// (bodyAheadVoices), its controls and due coefficients are made now and the
-// step computes its feedback sums too, so the next sample's step begins
+// Pipelined: where the next sample can start inside this one, its
+// controls are ticked now and the step computes its feedback sums (and its
+// due lanes' coefficients) too, so the next sample's step begins
 // with its output. A guard trip leaves the next sample the whole step.
 void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) {
   VoiceLaneData& L = *lanes;
@@ -373,14 +373,19 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   // step): it can when the next sample is in this block, no note starts or
   // is let go on it, no free voice turns choking on it for a queued note,
   // and none of the voices that step on it (those that step now and are not
-  // free) falls due for coefficients. One of them may still end in this
-  // sample's tail: settleBodyAhead undoes its early tick.
+  // free) falls due for coefficients, unless the step can make theirs. One
+  // of them may still end in this sample's tail: settleBodyAhead undoes its
+  // early tick and coefficients.
   const BodyKernelSet& kernels = bodyKernels(path);
   bool pipeline = nextInBlock && sets.lanes <= kernels.pipelinedLanes;
   uint32_t ahead = 0, dueNext = 0;
   // Lanes whose coefficients the pipelined step made one sample early (with
   // the controls of this sample, ticked early) are not made again.
   const uint32_t made = ready ? a.coefs & a.voices : 0u;
+  // Lanes due on the next sample get their coefficients inside the fused
+  // step where the kernels take that at this order
+  // (BodyKernelSet::pipelinedDueOrder); elsewhere they keep it plain.
+  const bool dueAhead = kernels.pipelinedDueOrder && order >= kernels.pipelinedDueOrder;
   for (int i = 0; i < kNumVoices; ++i) {
     StringVoice& v = *voices[i];
     const bool on = i < count && (active & (1u << i));
@@ -400,7 +405,10 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
       }
       if (v.state != VoiceFree) {
         ahead |= 1u << i;
-        if (v.body.dueNext()) dueNext |= 1u << i;
+        if (dueAhead)
+          dueNext |= v.body.dueNext() ? 1u << i : 0u;
+        else
+          pipeline = pipeline && !v.body.dueNext();
       }
     }
     sets.gain[i] = v.body.gain;
@@ -418,11 +426,6 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
     kernels.rowCoefficients(r, sets);
   }
 
-  // Lanes due on the next sample get their coefficients inside the fused
-  // step where the kernels take that at this order
-  // (BodyKernelSet::pipelinedDueOrder).
-  if (dueNext && !(kernels.pipelinedDueOrder && order >= kernels.pipelinedDueOrder))
-    pipeline = false;
   if (!pipeline) ahead = dueNext = 0;
   a.controls = step.ahead = ahead != 0;
   a.voices = ahead;
