@@ -16,7 +16,8 @@
 //       and members scatter(p, j) and store(p)
 //   Doubled<Half>: two four-lane vectors side by side as one of eight
 //   feedbackSum, stateUpdate: the two loops of sampleStep; fusedStep: the
-//       second loop of one sample with the first of the next (pipelined)
+//       second loop of one sample with the first of the next (pipelined);
+//       fusedDueStep: that with the next sample's due coefficients
 //   Widths<Four, Eight>: the four steps, on Four for up to four lanes and
 //       on Eight above; each lane unit's entry points call these
 #pragma once
@@ -119,9 +120,9 @@ typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V n
 
 // fusedStep where some lanes (mask due) take new coefficients on the next
 // sample: tap j's blend for those lanes is made in the same loop, written
-// over the row's coefficient once this sample's update has read it, and
-// used in the next sample's sum; the normaliser's recursion runs beside
-// the two chains. Each lane's operations and their order are those of
+// over the row's coefficient once this sample's update has read it (the
+// old one kept in the rows' coefBefore), and used in the next sample's
+// sum; the normaliser's recursion runs beside the two chains. Each lane's operations and their order are those of
 // coefficientStep for the next sample, so warpK2 and norm2 are its bits.
 // Needs V::select(mask, a, b): a in the masked lanes, b elsewhere.
 template <class L, class M>
@@ -136,7 +137,7 @@ typename L::V fusedDueStep(const L& l, int n, typename L::V lambda, typename L::
   UpdateTaps<V> u(y, c0);
   const V a0 = l.loadA(0);
   const V n0 = V::select(due, (a0 + (l.loadB(0) - a0) * mix) * g, c0);
-  l.storeC(0, n0);
+  l.storeC(0, n0, c0);
   warpK2 = V::select(due, one - lambda2 * lambda2, warpK);
   V d = one, s = 0.0, e = -lambda2;
   {
@@ -153,7 +154,7 @@ typename L::V fusedDueStep(const L& l, int n, typename L::V lambda, typename L::
     l.storeO(j, m);
     const V a = l.loadA(j);
     const V cn = V::select(due, (a + (l.loadB(j) - a) * mix) * g, c);
-    l.storeC(j, cn);
+    l.storeC(j, cn, c);
     f.tap(cn, m, warpK2, lambda2);
     const V p = e - cn * d;
     const V t = cn * e;
@@ -236,7 +237,11 @@ struct RowStepLanes {
   V loadC(int j) const { return V::load(r.coef[j]); }
   V loadA(int j) const { return V::load(r.set1[j]); }
   V loadB(int j) const { return V::load(r.set2[j]); }
-  void storeC(int j, V v) const { v.store(r.coef[j]); }  // fusedDueStep: blended already
+  // fusedDueStep: v blended already; the old coefficients kept for an undo
+  void storeC(int j, V v, V old) const {
+    v.store(r.coef[j]);
+    old.store(r.coefBefore[j]);
+  }
   void storeO(int j, V v) const {  // in place; every lane when kAll
     if (kAll)
       v.store(r.state[j]);
@@ -275,6 +280,8 @@ void runRowStepOf(BodyRows& r, BodyRowStep& d) {
                        Vec::mask(d.dueNext), Vec::load(d.gain2), Vec::load(d.mix2), S2, warpK2,
                        norm2);
       S2.store(r.feedback);
+      warpK.store(r.warpKBefore);
+      norm.store(r.normBefore);
       warpK2.store(r.warpK);
       norm2.store(r.norm);
       y.store(d.y);

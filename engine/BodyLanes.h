@@ -50,6 +50,10 @@ struct BodyRows {
   double set1[kBodyRowCount][8], set2[kBodyRowCount][8];  // the filters' two sets
   double warpK[8], norm[8];
   double feedback[8];
+  // What a pipelined step with due lanes (BodyRowStep::dueNext) replaced
+  // in coef, warpK and norm, for a voice that ends before it steps again.
+  double coefBefore[kBodyRowCount][8];
+  double warpKBefore[8], normBefore[8];
 };
 
 // The engine's bookkeeping of a pipelined step: which voices' body controls
@@ -61,9 +65,7 @@ struct BodyAhead {
   bool feedback = false;
   uint32_t voices = 0;
   uint32_t coefs = 0;  // voices whose next coefficients the step already made
-  // and the rows' coefficients they replaced (kept for the undo)
-  double coefBefore[kBodyRowCount][8];
-  double warpKBefore[8], normBefore[8];
+                       // (those they replaced: BodyRows::coefBefore)
   uint32_t lfoPhase[8];
   int envState[8];
   float envLevel[8], warp[8], mix[8];
@@ -79,7 +81,8 @@ struct BodyRowStep {
   double lambda2[8];  // the next sample's warp, when ahead
   // With ahead, the lanes that take new coefficients on the next sample
   // (only where BodyKernelSet::pipelinedDueOrder allows): the step makes them with
-  // lambda2, gain2 and mix2 and writes them, warpK and norm into the rows.
+  // lambda2, gain2 and mix2 and writes them, warpK and norm into the rows
+  // (what they replace into the rows' ...Before).
   uint32_t dueNext;
   double gain2[8], mix2[8];
   double y[8];        // out: outputs before the guard

@@ -251,9 +251,9 @@ void SynthEngine::undoBodyAhead(uint32_t which) {
   BodyRows& r = L.bodyRows;
   for (uint32_t m = which & a.voices & a.coefs; m; m &= m - 1u) {
     const int i = __builtin_ctz(m);
-    for (int j = 0; j < L.bodyRowsOrder; ++j) r.coef[j][i] = a.coefBefore[j][i];
-    r.warpK[i] = a.warpKBefore[i];
-    r.norm[i] = a.normBefore[i];
+    for (int j = 0; j < L.bodyRowsOrder; ++j) r.coef[j][i] = r.coefBefore[j][i];
+    r.warpK[i] = r.warpKBefore[i];
+    r.norm[i] = r.normBefore[i];
   }
   a.coefs &= ~which;
   a.voices &= ~which;
@@ -437,11 +437,6 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
       step.lambda2[i] = on ? L.bodyWarp[i] : 0.5;
       step.mix2[i] = on ? L.bodyMix[i] : 0.0;
       step.gain2[i] = voices[i]->body.gain;
-    }
-    if (dueNext) {
-      std::memcpy(a.coefBefore, r.coef, sizeof r.coef[0] * order);
-      std::memcpy(a.warpKBefore, r.warpK, sizeof r.warpK);
-      std::memcpy(a.normBefore, r.norm, sizeof r.norm);
     }
   }
   kernels.rowStep(r, step);

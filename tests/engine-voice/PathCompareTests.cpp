@@ -531,7 +531,8 @@ TEST(EngineVoicePaths, PipelinedBodyStepFallBacks) {
           const BodyFilter& b = engines[k]->voices[i]->body;
           ASSERT_EQ(a.guardTrips, b.guardTrips) << simdPathName(kPaths[k]) << " voice " << i;
           ASSERT_TRUE(std::memcmp(&a.norm, &b.norm, sizeof a.norm) == 0 &&
-                      std::memcmp(&a.warpK, &b.warpK, sizeof a.warpK) == 0)
+                      std::memcmp(&a.warpK, &b.warpK, sizeof a.warpK) == 0 &&
+                      std::memcmp(a.coef.get(), b.coef.get(), sizeof(double) * a.order) == 0)
               << simdPathName(kPaths[k]) << " voice " << i << " coefficients";
           ASSERT_TRUE(sameBits(engines[0]->voices[i]->filterEnv.level,
                                engines[k]->voices[i]->filterEnv.level) &&
