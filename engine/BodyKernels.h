@@ -272,6 +272,9 @@ void runRowStepOf(BodyRows& r, BodyRowStep& d) {
   const Vec S = d.fromFeedback ? Vec::load(r.feedback) : feedbackSum(l, d.order, warpK, lambda);
   const Vec norm = Vec::load(r.norm), x = Vec::load(d.x);
   Vec y;
+  // Only lane types with select take d.dueNext (the engine gives it to no
+  // others: BodyKernelSet::pipelinedDueOrder); elsewhere, as for AVX2's
+  // 16 registers, the due step is not even compiled.
   constexpr bool kSelect = requires(typename Vec::Mask m, Vec v) { Vec::select(m, v, v); };
   if constexpr (kSelect) {
     if (d.ahead && d.dueNext) {
@@ -329,11 +332,6 @@ struct Doubled {
   static void blendStore(double* p, const Mask& m, Doubled v) {
     Half::blendStore(p, m.lo, v.lo);
     Half::blendStore(p + 4, m.hi, v.hi);
-  }
-  template <class H = Half>
-    requires requires(typename H::Mask k, H v) { H::select(k, v, v); }
-  static Doubled select(const Mask& m, Doubled a, Doubled b) {
-    return {H::select(m.lo, a.lo, b.lo), H::select(m.hi, a.hi, b.hi)};
   }
   Doubled() = default;
   Doubled(Half x, Half y) : lo(x), hi(y) {}

@@ -128,9 +128,10 @@ struct BodyKernelSet {
   // The widest step that takes BodyRowStep::ahead (where its registers fit
   // without spills and it pays): 0 (never), 4 or 8 lanes.
   int pipelinedLanes;
-  // The lowest order at which that step also takes BodyRowStep::dueNext
-  // (lanes due on the next sample); 0: never. Below it the step's extra
-  // work outweighs the overlap (order 10 measured slower than plain).
+  // The lowest order at which that step of eight lanes also takes
+  // BodyRowStep::dueNext (lanes due on the next sample); 0: never. Below it
+  // the step's extra work outweighs the overlap (order 10 measured slower
+  // than plain); four lanes never take it.
   int pipelinedDueOrder;
 };
 

@@ -23,7 +23,6 @@ struct Ymm1 {
   static void blendStore(double* p, Mask m, Ymm1 x) {
     _mm256_storeu_pd(p, _mm256_blendv_pd(_mm256_loadu_pd(p), x.v, m));
   }
-  static Ymm1 select(Mask m, Ymm1 a, Ymm1 b) { return _mm256_blendv_pd(b.v, a.v, m); }
   Ymm1() = default;
   Ymm1(__m256d x) : v(x) {}
   Ymm1(double x) : v(_mm256_set1_pd(x)) {}

@@ -385,7 +385,8 @@ void SynthEngine::renderBodyRows(uint32_t active, int32_t count, SimdPath path) 
   // Lanes due on the next sample get their coefficients inside the fused
   // step where the kernels take that at this order
   // (BodyKernelSet::pipelinedDueOrder); elsewhere they keep it plain.
-  const bool dueAhead = kernels.pipelinedDueOrder && order >= kernels.pipelinedDueOrder;
+  const bool dueAhead =
+      sets.lanes == 8 && kernels.pipelinedDueOrder && order >= kernels.pipelinedDueOrder;
   for (int i = 0; i < kNumVoices; ++i) {
     StringVoice& v = *voices[i];
     const bool on = i < count && (active & (1u << i));
