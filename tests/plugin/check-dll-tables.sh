@@ -3,7 +3,8 @@
 # Checks a Windows build of the plug-in from its PE tables (objdump -p):
 #   check-dll-tables.sh OBJDUMP DLL pei-x86-64|pei-i386
 # the file format (bitness), the export names (exactly VSTPluginMain and
-# main, undecorated) and the imported DLLs (only ones every Windows has).
+# main, undecorated), the imported DLLs (only ones every Windows has) and
+# the code's vector moves (none that needs an aligned stack).
 set -eu
 objdump=$1 dll=$2 format=$3
 tables=$("$objdump" -p "$dll") || { echo "$dll: objdump cannot read it" >&2; exit 1; }
@@ -27,3 +28,14 @@ for name in $imports; do
     *) echo "$dll: imports $name, which not every Windows has" >&2; exit 1 ;;
   esac
 done
+
+# No aligned vector move in the code: gcc on Windows does not realign the
+# stack for 32- and 64-byte locals (and 32-bit Windows keeps only 4 bytes of
+# stack alignment), so an aligned AVX or AVX-512 move of a spilled register
+# would fault on a host's thread. 64-bit may keep 16-byte SSE ones (its
+# stack is 16-byte aligned); 32-bit none.
+if [ "$format" = pei-x86-64 ]; then wide='[yz]mm'; else wide='[xyz]mm'; fi
+aligned=$("$objdump" -d --no-show-raw-insn "$dll" \
+  | grep -E '[[:space:]]v?mov(ap[sd]|dqa(32|64)?)[[:space:]]' | grep -E "%$wide" | grep -F '(' || true)
+echo "aligned vector moves: $(printf '%s' "$aligned" | grep -c . || true)"
+[ -z "$aligned" ] || { echo "$dll: aligned vector moves to memory:" >&2; printf '%s\n' "$aligned" | head -n 5 >&2; exit 1; }
