@@ -283,12 +283,11 @@ void rowColumnCoefficients(BodyRows& r, const BodyRowSets& d, int lane) {
 
 const BodyKernelSet& bodyKernels(SimdPath path) {
   static constexpr BodyKernelSet kSse2{bodysse2::sampleStep, bodysse2::coefficientStep,
-                                       bodysse2::rowStep, bodysse2::rowCoefficients, 0, 0};
+                                       bodysse2::rowStep, bodysse2::rowCoefficients, 0};
   static constexpr BodyKernelSet kAvx2{bodyavx2::sampleStep, bodyavx2::coefficientStep,
-                                       bodyavx2::rowStep, bodyavx2::rowCoefficients, 4, 0};
+                                       bodyavx2::rowStep, bodyavx2::rowCoefficients, 4};
   static constexpr BodyKernelSet kAvx512{bodyavx512::sampleStep, bodyavx512::coefficientStep,
-                                         bodyavx512::rowStep, bodyavx512::rowCoefficients,
-                                         8, 16};
+                                         bodyavx512::rowStep, bodyavx512::rowCoefficients, 8};
   switch (path) {
     case SimdPath::kAvx2: return kAvx2;
     case SimdPath::kAvx512: return kAvx512;

@@ -24,7 +24,6 @@ struct Zmm {
   __m512d v;
   static Mask mask(uint32_t bits) { return static_cast<__mmask8>(bits & 255u); }
   static void blendStore(double* p, Mask m, Zmm x) { _mm512_mask_storeu_pd(p, m, x.v); }
-  static Zmm select(Mask m, Zmm a, Zmm b) { return _mm512_mask_blend_pd(m, b.v, a.v); }
   Zmm() = default;
   Zmm(__m512d x) : v(x) {}
   Zmm(double x) : v(_mm512_set1_pd(x)) {}

@@ -16,8 +16,7 @@
 //       and members scatter(p, j) and store(p)
 //   Doubled<Half>: two four-lane vectors side by side as one of eight
 //   feedbackSum, stateUpdate: the two loops of sampleStep; fusedStep: the
-//       second loop of one sample with the first of the next (pipelined);
-//       fusedDueStep: that with the next sample's due coefficients
+//       second loop of one sample with the first of the next (pipelined)
 //   Widths<Four, Eight>: the four steps, on Four for up to four lanes and
 //       on Eight above; each lane unit's entry points call these
 #pragma once
@@ -118,55 +117,6 @@ typename L::V fusedStep(const L& l, int n, typename L::V lambda, typename L::V n
   return y;
 }
 
-// fusedStep where some lanes (mask due) take new coefficients on the next
-// sample: tap j's blend for those lanes is made in the same loop, written
-// over the row's coefficient once this sample's update has read it (the
-// old one kept in the rows' coefBefore), and used in the next sample's
-// sum; the normaliser's recursion runs beside the two chains. Each lane's operations and their order are those of
-// coefficientStep for the next sample, so warpK2 and norm2 are its bits.
-// Needs V::select(mask, a, b): a in the masked lanes, b elsewhere.
-template <class L, class M>
-typename L::V fusedDueStep(const L& l, int n, typename L::V lambda, typename L::V norm,
-                           typename L::V x, typename L::V S, typename L::V warpK,
-                           typename L::V lambda2, M due, typename L::V g, typename L::V mix,
-                           typename L::V& S2, typename L::V& warpK2, typename L::V& norm2) {
-  using V = typename L::V;
-  const V one = 1.0;
-  const V y = norm * (x + S);
-  const V c0 = l.loadC(0);
-  UpdateTaps<V> u(y, c0);
-  const V a0 = l.loadA(0);
-  const V n0 = V::select(due, (a0 + (l.loadB(0) - a0) * mix) * g, c0);
-  l.storeC(0, n0, c0);
-  warpK2 = V::select(due, one - lambda2 * lambda2, warpK);
-  V d = one, s = 0.0, e = -lambda2;
-  {
-    const V p = e - n0 * d;
-    const V t = n0 * e;
-    s = s + t;
-    d = d - t;
-    e = -lambda2 * p;
-  }
-  SumTaps<V> f(n0);
-  for (int j = 1; j < n; ++j) {
-    const V c = l.loadC(j);
-    const V m = u.tap(l.loadS(j), c, lambda);
-    l.storeO(j, m);
-    const V a = l.loadA(j);
-    const V cn = V::select(due, (a + (l.loadB(j) - a) * mix) * g, c);
-    l.storeC(j, cn, c);
-    f.tap(cn, m, warpK2, lambda2);
-    const V p = e - cn * d;
-    const V t = cn * e;
-    s = s + t;
-    d = d - t;
-    e = -lambda2 * p;
-  }
-  S2 = f.S;
-  norm2 = V::select(due, one / (one - s), norm);
-  return y;
-}
-
 // The coefficients of order n: blend the sets by mix, scale by gain, and
 // derive warpK and the normaliser.
 template <class L>
@@ -235,13 +185,6 @@ struct RowStepLanes {
   typename Vec::Mask m;
   V loadS(int j) const { return V::load(r.state[j]); }
   V loadC(int j) const { return V::load(r.coef[j]); }
-  V loadA(int j) const { return V::load(r.set1[j]); }
-  V loadB(int j) const { return V::load(r.set2[j]); }
-  // fusedDueStep: v blended already; the old coefficients kept for an undo
-  void storeC(int j, V v, V old) const {
-    v.store(r.coef[j]);
-    old.store(r.coefBefore[j]);
-  }
   void storeO(int j, V v) const {  // in place; every lane when kAll
     if (kAll)
       v.store(r.state[j]);
@@ -272,25 +215,6 @@ void runRowStepOf(BodyRows& r, BodyRowStep& d) {
   const Vec S = d.fromFeedback ? Vec::load(r.feedback) : feedbackSum(l, d.order, warpK, lambda);
   const Vec norm = Vec::load(r.norm), x = Vec::load(d.x);
   Vec y;
-  // Only lane types with select take d.dueNext (the engine gives it to no
-  // others: BodyKernelSet::pipelinedDueOrder); elsewhere, as for AVX2's
-  // 16 registers, the due step is not even compiled.
-  constexpr bool kSelect = requires(typename Vec::Mask m, Vec v) { Vec::select(m, v, v); };
-  if constexpr (kSelect) {
-    if (d.ahead && d.dueNext) {
-      Vec S2, warpK2, norm2;
-      y = fusedDueStep(l, d.order, lambda, norm, x, S, warpK, Vec::load(d.lambda2),
-                       Vec::mask(d.dueNext), Vec::load(d.gain2), Vec::load(d.mix2), S2, warpK2,
-                       norm2);
-      S2.store(r.feedback);
-      warpK.store(r.warpKBefore);
-      norm.store(r.normBefore);
-      warpK2.store(r.warpK);
-      norm2.store(r.norm);
-      y.store(d.y);
-      return;
-    }
-  }
   if (d.ahead) {
     Vec S2;
     y = fusedStep(l, d.order, lambda, norm, x, S, warpK, Vec::load(d.lambda2), S2);

@@ -50,10 +50,6 @@ struct BodyRows {
   double set1[kBodyRowCount][8], set2[kBodyRowCount][8];  // the filters' two sets
   double warpK[8], norm[8];
   double feedback[8];
-  // What a pipelined step with due lanes (BodyRowStep::dueNext) replaced
-  // in coef, warpK and norm, for a voice that ends before it steps again.
-  double coefBefore[kBodyRowCount][8];
-  double warpKBefore[8], normBefore[8];
 };
 
 // The engine's bookkeeping of a pipelined step: which voices' body controls
@@ -64,8 +60,6 @@ struct BodyAhead {
   bool controls = false;
   bool feedback = false;
   uint32_t voices = 0;
-  uint32_t coefs = 0;  // voices whose next coefficients the step already made
-                       // (those they replaced: BodyRows::coefBefore)
   uint32_t lfoPhase[8];
   int envState[8];
   float envLevel[8], warp[8], mix[8];
@@ -76,15 +70,10 @@ struct BodyRowStep {
   int lanes;        // 4 (only lanes 0..3 step) or 8
   uint32_t active;  // bit i: lane i steps
   bool fromFeedback;  // this sample's feedback sums are in BodyRows::feedback
-  bool ahead;         // also compute the next sample's there (with lambda2)
+  bool ahead;         // also compute the next sample's there (with lambda2;
+                      // no lane may fall due on it)
   double lambda[8], x[8];
   double lambda2[8];  // the next sample's warp, when ahead
-  // With ahead, the lanes that take new coefficients on the next sample
-  // (only where BodyKernelSet::pipelinedDueOrder allows): the step makes them with
-  // lambda2, gain2 and mix2 and writes them, warpK and norm into the rows
-  // (what they replace into the rows' ...Before).
-  uint32_t dueNext;
-  double gain2[8], mix2[8];
   double y[8];        // out: outputs before the guard
 };
 
@@ -128,11 +117,6 @@ struct BodyKernelSet {
   // The widest step that takes BodyRowStep::ahead (where its registers fit
   // without spills and it pays): 0 (never), 4 or 8 lanes.
   int pipelinedLanes;
-  // The lowest order at which that step of eight lanes also takes
-  // BodyRowStep::dueNext (lanes due on the next sample); 0: never. Below it
-  // the step's extra work outweighs the overlap (order 10 measured slower
-  // than plain); four lanes never take it.
-  int pipelinedDueOrder;
 };
 
 // The vector kernels of path: SSE2's for the scalar and SSE2 paths.
